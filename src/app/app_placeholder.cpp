@@ -1,0 +1,2 @@
+// The application layer: command line, front-ends, the automation driver.
+namespace spa {}
