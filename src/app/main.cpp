@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "app/game_app.hpp"
+
+int main(int argc, char** argv) { return spa::runMain(argc, argv); }

@@ -9,6 +9,8 @@
 #include "platform/event_system.hpp"
 #include "platform/physics.hpp"
 #include "platform/reflection.hpp"
+#include "platform/analytics.hpp"
+#include "platform/settings_store.hpp"
 
 namespace spa {
 
@@ -50,6 +52,16 @@ Engine::Engine() : previous_(g_current) {
     g_current = this;
     physics_ = std::make_unique<Physics>();
     events_ = std::make_unique<EventSystem>(*this);
+    settings_ = std::make_unique<SettingsStore>();
+    analytics_ = std::make_unique<Analytics>();
+}
+
+void Engine::setSettings(std::unique_ptr<SettingsStore> s) {
+    if (s) settings_ = std::move(s);
+}
+
+void Engine::setAnalytics(std::unique_ptr<Analytics> a) {
+    if (a) analytics_ = std::move(a);
 }
 
 Engine::~Engine() {

@@ -53,6 +53,8 @@ namespace spa {
 class Physics;
 class EventSystem;
 class Camera;
+class SettingsStore;
+class Analytics;
 
 // What a scene provider builds: the root objects of a scene, not yet live.
 struct SceneBuild {
@@ -153,6 +155,18 @@ public:
     EventSystem& eventSystem() { return *events_; }
 
     // --- application services -----------------------------------------------------------
+    // The settings store (a memory-only one until the app gives the player's file).
+    SettingsStore& settings() { return *settings_; }
+    void setSettings(std::unique_ptr<SettingsStore> s);
+    Analytics& analytics() { return *analytics_; }
+    void setAnalytics(std::unique_ptr<Analytics> a);
+    struct AppInfo {
+        std::string dataDir;             // persistent data folder (empty: none)
+        std::string version = "0.0.0";
+        bool internetReachable = false;  // the desktop build has no store or ad network to reach
+        int sleepTimeout = -2;           // screen sleep time-out as the game set it (-1 never, -2 system)
+    };
+    AppInfo& app() { return app_; }
     void quit(int code) { quitCode_ = code; }
     std::optional<int> quitRequested() const { return quitCode_; }
     int randomRange(int minInclusive, int maxExclusive);  // uniform; min when the range is empty
@@ -233,6 +247,9 @@ private:
     Vec2 screen_{1280, 720};
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<EventSystem> events_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<Analytics> analytics_;
+    AppInfo app_;
     SceneProvider provider_;
     std::vector<std::string> sceneList_;
     std::string activeScene_;

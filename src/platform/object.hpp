@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/json_fwd.hpp"
 #include "platform/math.hpp"
 
 namespace spa {
@@ -237,6 +238,9 @@ public:
     virtual void onPointerPress() {}
     virtual void onPointerDrag() {}
     virtual void onPointerRelease() {}
+    // Run-time state beyond the content fields, for the driver's `get` and the debug dump
+    // (an audio source's "playing", a particle system's "playing").
+    virtual void describeState(Json& /*out*/) const {}
 
 private:
     friend class Engine;

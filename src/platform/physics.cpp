@@ -18,6 +18,7 @@ constexpr std::uint32_t kNoProxy = 0xffffffffu;
 
 void Collider::onEnable() { engine().physics().add(*this); }
 void Collider::onDisable() { engine().physics().remove(*this); }
+void Collider::onDestroy() { engine().physics().forget(*this); }
 
 bool Collider::overlapsPoint(Vec2 world) const {
     TriggerWorld probe;
@@ -65,6 +66,14 @@ TriggerShape PolygonCollider2D::worldShape() const {
     return TriggerShape::polygon(std::move(world));
 }
 
+Vec2 PolygonCollider2D::worldCentre() const {
+    if (points.empty()) return Collider::worldCentre();
+    Vec2 sum;
+    for (const Vec2& p : points) sum = sum + p;
+    const Vec2 local = sum * (1.0f / static_cast<float>(points.size())) + offset;
+    return transform().transformPoint({local.x, local.y, 0}).xy();
+}
+
 std::vector<Vec2> PolygonCollider2D::localOutline() const {
     std::vector<Vec2> out;
     for (const Vec2& p : points) out.push_back(p + offset);
@@ -96,7 +105,35 @@ void Physics::remove(Collider& c) {
         colliders_.erase(it);
     }
     world_->remove(c.proxy_);
+    c.lastProxy_ = c.proxy_;
     c.proxy_ = kNoProxy;
+}
+
+void Physics::forget(Collider& c) {
+    const std::uint32_t id = c.lastProxy_;
+    if (id == kNoProxy || !removed_.count(id)) return;
+    removed_.erase(id);
+    std::vector<std::uint32_t> others;
+    for (auto it = pairs_.begin(); it != pairs_.end();) {
+        if (it->first == id || it->second == id) {
+            others.push_back(it->first == id ? it->second : it->first);
+            it = pairs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (std::uint32_t o : others) {
+        Entry* e = nullptr;
+        if (auto it = colliders_.find(o); it != colliders_.end()) e = &it->second;
+        else if (auto r = removed_.find(o); r != removed_.end()) e = &r->second;
+        if (!e || !e->token->alive) continue;
+        GameObject& target = e->collider->gameObject();
+        std::shared_ptr<LifeToken> token = e->token;
+        for (std::size_t i = 0; i < target.components().size() && token->alive; ++i) {
+            Component& comp = *target.components()[i];
+            if (comp.enabled() && target.activeInHierarchy()) comp.onTriggerExit(c);
+        }
+    }
 }
 
 std::size_t Physics::overlapCount() const { return pairs_.size(); }

@@ -32,15 +32,19 @@ public:
     }
     void onEnable() override;
     void onDisable() override;
+    void onDestroy() override;
     // The area in world space, from the object's current transform.
     virtual TriggerShape worldShape() const = 0;
     // Local-space outline for drawing and debugging (closed polygon; circles approximated).
     virtual std::vector<Vec2> localOutline() const = 0;
     bool overlapsPoint(Vec2 world) const;
+    // The middle of the area in world space (where a pointer aims to hit it).
+    virtual Vec2 worldCentre() const { return transform().transformPoint({offset.x, offset.y, 0}).xy(); }
 
 private:
     friend class Physics;
     std::uint32_t proxy_ = 0xffffffffu;
+    std::uint32_t lastProxy_ = 0xffffffffu;
 };
 
 class BoxCollider2D : public Collider {
@@ -68,6 +72,7 @@ public:
     static void bind(ClassBuilder<PolygonCollider2D>& b) { b.field("points", &PolygonCollider2D::points); }
     TriggerShape worldShape() const override;
     std::vector<Vec2> localOutline() const override;
+    Vec2 worldCentre() const override;
 };
 
 class Physics {
@@ -76,6 +81,9 @@ public:
     ~Physics();
     void add(Collider& c);
     void remove(Collider& c);
+    // A destroyed area ends its overlaps at once: the other sides hear the exit while the
+    // area still exists, since it will not be there at the next step.
+    void forget(Collider& c);
     // One fixed step: refresh shapes, diff overlaps, deliver events.
     void step();
     // The topmost active collider under a world point (nearest the camera, then the most

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <spdlog/spdlog.h>
 
 namespace spa {
 
@@ -20,6 +21,7 @@ const char* kindName(FieldKind k) {
         case FieldKind::ObjectRef: return "object path";
         case FieldKind::ComponentRef: return "component path";
         case FieldKind::List: return "list";
+        case FieldKind::Bindings: return "list of bindings {\"target\", \"call\": \"Component.operation\", \"arg\"}";
     }
     return "?";
 }
@@ -132,6 +134,21 @@ std::string callOperation(Component& c, std::string_view op, const Json& arg) {
     if (!err.empty()) return c.className() + "." + info->name + " " + err;
     info->call(c, a);
     return {};
+}
+
+void invokeBindings(const Bindings& list, const Json& eventValue) {
+    // Copy: a call may change the list (a button rebinding itself, a scene change).
+    const Bindings copy = list;
+    for (const Binding& b : copy) {
+        GameObject* t = b.target.get();
+        if (!t) continue;
+        Component* c = t->getComponent(b.component);
+        if (!c) continue;
+        const OperationInfo* op = c->classInfo().operation(b.operation);
+        const bool takesArg = op && op->arg != ArgKind::None;
+        const std::string err = callOperation(*c, b.operation, b.arg.is_null() && takesArg ? eventValue : b.arg);
+        if (!err.empty()) spdlog::warn("binding {}.{} on '{}': {}", b.component, b.operation, t->path(), err);
+    }
 }
 
 std::string refPath(const GameObject* o) { return o ? o->path() : std::string(); }
@@ -274,6 +291,59 @@ std::string resolveComponent(const Json& j, const RefResolver& r, const std::str
     if (!c) return "object \"" + j.get<std::string>() + "\" has no " + cls;
     out = c;
     return {};
+}
+
+std::string fromJsonBindings(const Json& j, const RefResolver& r, Bindings& out) {
+    if (!j.is_array()) return "expected a list of bindings, got " + describe(j);
+    Bindings result;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const Json& e = j[i];
+        const std::string where = "binding " + std::to_string(i) + ": ";
+        if (!e.is_object() || !e.contains("target") || !e.contains("call") || !e["call"].is_string())
+            return where + "expected {\"target\": PATH, \"call\": \"Component.operation\", \"arg\": ...}";
+        for (auto it = e.begin(); it != e.end(); ++it)
+            if (it.key() != "target" && it.key() != "call" && it.key() != "arg")
+                return where + "unknown key \"" + it.key() + "\"";
+        GameObject* target = nullptr;
+        auto err = resolveObject(e["target"], r, target);
+        if (!err.empty()) return where + err;
+        if (!target) return where + "no target";
+        const std::string call = e["call"].get<std::string>();
+        const auto dot = call.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == call.size())
+            return where + "\"call\" must be \"Component.operation\", got \"" + call + "\"";
+        Binding b;
+        b.target = target;
+        b.component = call.substr(0, dot);
+        b.operation = call.substr(dot + 1);
+        b.arg = e.contains("arg") ? e["arg"] : Json();
+        Component* c = target->getComponent(b.component);
+        if (!c) return where + "object \"" + e["target"].get<std::string>() + "\" has no " + b.component;
+        const OperationInfo* op = c->classInfo().operation(b.operation);
+        if (!op) return where + "unknown operation " + call;
+        Json a = b.arg;
+        if (op->arg == ArgKind::Float && a.is_number_integer()) a = a.get<double>();
+        // A binding without an argument on a one-argument operation takes the event's value.
+        if (!(a.is_null() && op->arg != ArgKind::None)) {
+            auto argErr = checkArgument(op->arg, a);
+            if (!argErr.empty()) return where + call + " " + argErr;
+        }
+        result.push_back(std::move(b));
+    }
+    out = std::move(result);
+    return {};
+}
+
+Json toJsonBindings(const Bindings& list) {
+    Json a = Json::array();
+    for (auto& b : list) {
+        Json e;
+        e["target"] = b.target ? Json(refPath(b.target.get())) : Json(nullptr);
+        e["call"] = b.component + "." + b.operation;
+        if (!b.arg.is_null()) e["arg"] = b.arg;
+        a.push_back(std::move(e));
+    }
+    return a;
 }
 
 Json toJson(const Vec2& v) { return Json::array({v.x, v.y}); }

@@ -26,7 +26,21 @@ namespace spa {
 
 using Json = nlohmann::json;
 
-enum class FieldKind { Int, Float, Bool, String, Vec2, Vec3, Color, Enum, ObjectRef, ComponentRef, List };
+enum class FieldKind { Int, Float, Bool, String, Vec2, Vec3, Color, Enum, ObjectRef, ComponentRef, List, Bindings };
+
+// A content binding: "call COMPONENT.OPERATION(arg) on the object at target" (button clicks,
+// slider changes, animation events). Checked when content is applied, so a bad binding is a
+// content error, not a surprise at the first click.
+struct Binding {
+    Ref<GameObject> target;
+    std::string component;
+    std::string operation;
+    nlohmann::json arg;
+};
+using Bindings = std::vector<Binding>;
+// Runs every binding in order; a target destroyed since is skipped. A call may pass the
+// value of the event (a slider's value) where the binding gives no argument of its own.
+void invokeBindings(const Bindings& list, const nlohmann::json& eventValue = nullptr);
 
 // Resolves references while content is applied: a path to an object (relative to the scene
 // being built, then to the persistent objects). Returns nullptr when nothing is there.
@@ -109,6 +123,7 @@ template <class T> constexpr FieldKind kindOf() {
     else if constexpr (std::is_same_v<T, Color>) return FieldKind::Color;
     else if constexpr (std::is_same_v<T, Ref<GameObject>>) return FieldKind::ObjectRef;
     else if constexpr (IsComponentRef<T>::value) return FieldKind::ComponentRef;
+    else if constexpr (std::is_same_v<T, Bindings>) return FieldKind::Bindings;
     else if constexpr (IsVector<T>::value) return FieldKind::List;
     else static_assert(sizeof(T) == 0, "unsupported field type");
 }
@@ -124,6 +139,8 @@ std::string fromJson(const Json& j, Vec3& out);
 std::string fromJson(const Json& j, Color& out);
 std::string fromJsonEnum(const Json& j, const std::vector<std::pair<std::string, int>>& names, int& out);
 std::string resolveObject(const Json& j, const RefResolver& r, GameObject*& out);
+std::string fromJsonBindings(const Json& j, const RefResolver& r, Bindings& out);
+Json toJsonBindings(const Bindings& b);
 std::string resolveComponent(const Json& j, const RefResolver& r, const std::string& cls, Component*& out);
 Json toJson(const Vec2& v);
 Json toJson(const Vec3& v);
@@ -159,6 +176,8 @@ std::string setValue(T& slot, const Json& j, const RefResolver& r, const FieldMe
         auto err = resolveComponent(j, r, f.refClass, c);
         if (err.empty()) slot = dynamic_cast<typename IsRef<T>::Target*>(c);
         return err;
+    } else if constexpr (k == FieldKind::Bindings) {
+        return fromJsonBindings(j, r, slot);
     } else if constexpr (k == FieldKind::List) {
         if (!j.is_array()) return "expected a list";
         T out;
@@ -184,6 +203,8 @@ template <class T> Json getValue(const T& v, const FieldMeta& f) {
         return v ? Json(refPath(v.get())) : Json(nullptr);
     } else if constexpr (k == FieldKind::ComponentRef) {
         return v ? Json(refPath(&v->gameObject())) : Json(nullptr);
+    } else if constexpr (k == FieldKind::Bindings) {
+        return toJsonBindings(v);
     } else if constexpr (k == FieldKind::List) {
         Json a = Json::array();
         for (auto& e : v) a.push_back(getValue(e, f));
@@ -280,7 +301,7 @@ public:                                                                         
             i.base = ::spa::detail::baseInfo<Base>();                                          \
             i.create = ::spa::detail::factory<Self>();                                         \
             ::spa::ClassBuilder<Self> b(i);                                                    \
-            if constexpr (requires { Self::bind(b); }) Self::bind(b);                          \
+            ::spa::detail::callBind<Self>(b);                                                  \
             return i;                                                                          \
         }();                                                                                   \
         return info;                                                                           \
@@ -290,6 +311,10 @@ public:                                                                         
 private:
 
 namespace detail {
+// A class's own bind(ClassBuilder<Self>&), if it wrote one (a base's bind does not fit).
+template <class T, class B> void callBind(B& b) {
+    if constexpr (requires { T::bind(b); }) T::bind(b);
+}
 template <class T> std::function<std::unique_ptr<Component>()> factory() {
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
         return [] { return std::unique_ptr<Component>(new T()); };

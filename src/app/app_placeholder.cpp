@@ -1,2 +1,0 @@
-// The application layer: command line, front-ends, the automation driver.
-namespace spa {}

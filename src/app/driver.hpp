@@ -1,0 +1,48 @@
+// The automation driver: runs a scene script line by line against a headless game and prints
+// one JSON object per query on standard output. It is the project's end-to-end test interface
+// and QA tool; its commands and output shapes are kept stable (README lists them).
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/json_fwd.hpp"
+#include "platform/math.hpp"
+
+namespace spa {
+
+class GameApp;
+class GameObject;
+
+class Driver {
+public:
+    Driver(GameApp& app, std::ostream& out);
+    // Runs every line; returns the exit code (0, or 1 when a command failed).
+    int run(std::istream& in, const std::string& label);
+    // Runs one line (1-based line number for messages); false when it failed.
+    bool runLine(const std::string& line, int lineNo);
+    bool quitRequested() const { return quit_; }
+
+    // Splits a script line into words; double quotes group words, \" and \\ escape.
+    static bool tokenize(const std::string& line, std::vector<std::string>& out, std::string& error);
+
+private:
+    bool exec(const std::vector<std::string>& args, std::string& error);
+    void print(const Json& j);
+    void frames(int n);
+    std::optional<Vec2> screenPointOf(GameObject& o, std::string& error);
+    std::optional<Vec2> worldToScreen(Vec2 world, std::string& error);
+    Json describe(GameObject& o);
+
+    GameApp& app_;
+    std::ostream& out_;
+    bool quit_ = false;
+    bool failed_ = false;
+    Vec2 pointer_{};
+    bool held_ = false;
+};
+
+}  // namespace spa

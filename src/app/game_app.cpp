@@ -1,0 +1,200 @@
+#include "app/game_app.hpp"
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <spdlog/spdlog.h>
+
+#include "app/demo_components.hpp"
+#include "app/driver.hpp"
+#include "app/logging.hpp"
+#include "platform/analytics.hpp"
+#include "platform/reflection.hpp"
+#include "platform/settings_store.hpp"
+
+namespace spa {
+
+void registerCoreComponents();
+
+void registerAllComponents() {
+    registerCoreComponents();
+    registerDemoComponents();
+}
+
+bool readManifest(const std::filesystem::path& contentDir, GameManifest& out, std::string& error) {
+    const auto file = contentDir / "game.json";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot read the game manifest";
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Json j = Json::parse(text, nullptr, false, true);
+    if (j.is_discarded() || !j.is_object()) {
+        error = file.string() + ": not a JSON object";
+        return false;
+    }
+    GameManifest m;
+    if (!j.contains("startScene") || !j["startScene"].is_string()) {
+        error = file.string() + ": \"startScene\" must be a scene name";
+        return false;
+    }
+    m.startScene = j["startScene"].get<std::string>();
+    if (j.contains("scenes")) {
+        if (!j["scenes"].is_array()) {
+            error = file.string() + ": \"scenes\" must be a list of scene names";
+            return false;
+        }
+        for (auto& s : j["scenes"]) {
+            if (!s.is_string()) {
+                error = file.string() + ": \"scenes\" must be a list of scene names";
+                return false;
+            }
+            m.scenes.push_back(s.get<std::string>());
+        }
+    }
+    if (j.contains("screen")) {
+        Vec2 v;
+        if (!detail::fromJson(j["screen"], v).empty() || v.x < 16 || v.y < 16 || v.x > 16384 || v.y > 16384) {
+            error = file.string() + ": \"screen\" must be [width, height] in pixels";
+            return false;
+        }
+        m.screen = v;
+    }
+    out = std::move(m);
+    return true;
+}
+
+GameApp::GameApp() = default;
+GameApp::~GameApp() {
+    if (engine_) engine_->settings().save();
+}
+
+bool GameApp::init(const GameOptions& options, std::string& error) {
+    options_ = options;
+    if (!(options_.frameTime > 0) || options_.frameTime > 1) {
+        error = "--frame-time must be between 0 and 1 second";
+        return false;
+    }
+    dataDir_ = options_.dataDir.empty() ? defaultDataDir() : options_.dataDir;
+    std::string dirError;
+    const bool haveDir = ensureDir(dataDir_, &dirError);
+
+    LogOptions log;
+    log.consoleLevel = options_.logLevel;
+    if (haveDir) log.file = dataDir_ / "game.log";
+    setupLogging(log);
+    if (!haveDir) spdlog::warn("data folder {} is not usable ({}); nothing will be kept", dataDir_.string(), dirError);
+
+    std::filesystem::path content = options_.contentDir;
+    if (content.empty()) content = findContentDir(std::filesystem::path("/proc/self/exe"));
+    if (content.empty() || !std::filesystem::is_directory(content / "scenes")) {
+        error = "no content folder found" + (content.empty() ? std::string() : " at " + content.string()) +
+                " (it holds scenes/; point to it with --content DIR)";
+        return false;
+    }
+    if (!readManifest(content, manifest_, error)) return false;
+
+    registerAllComponents();
+    engine_ = std::make_unique<Engine>();
+    engine_->app().version = SPA_VERSION;
+    engine_->app().dataDir = haveDir ? dataDir_.string() : std::string();
+    engine_->setScreenSize(manifest_.screen);
+    if (options_.seed) engine_->seed(*options_.seed);
+    if (haveDir) {
+        engine_->setSettings(std::make_unique<SettingsStore>(dataDir_ / std::string(kSettingsFileName)));
+        engine_->setAnalytics(std::make_unique<Analytics>(dataDir_ / "analytics.jsonl"));
+    }
+    loader_ = std::make_unique<SceneLoader>(content);
+    engine_->setSceneProvider(loader_->provider());
+    engine_->setSceneList(manifest_.scenes.empty() ? loader_->sceneNames() : manifest_.scenes);
+    spdlog::debug("spagame {} content {} data {}", SPA_VERSION, content.string(), dataDir_.string());
+    return true;
+}
+
+bool GameApp::loadFirstScene() {
+    const std::string first = options_.scene.empty() ? manifest_.startScene : options_.scene;
+    std::string err;
+    if (!engine_->loadSceneNow(first, &err)) {
+        spdlog::error("{}", err);
+        return false;
+    }
+    return true;
+}
+
+int runMain(int argc, char** argv) {
+    CLI::App cli{"spagame: a children's beauty-spa and makeover game"};
+    GameOptions o;
+    std::string content, data;
+    std::uint64_t seed = 0;
+    bool version = false;
+    cli.add_flag("--headless", o.headless, "run without a window (deterministic frames)");
+    cli.add_option("--content", content, "content folder (holds scenes/)");
+    cli.add_option("--data-dir", data, "folder for settings, logs and analytics");
+    auto* seedOpt = cli.add_option("--seed", seed, "seed of the game's random numbers");
+    cli.add_option("--frame-time", o.frameTime, "seconds of game time per headless frame")->capture_default_str();
+    cli.add_option("--script", o.script, "automation driver script (- for standard input)");
+    cli.add_option("--frames", o.frames, "headless: run this many frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--shot", o.shot, "headless: write a PNG of the last frame");
+    cli.add_option("--scene", o.scene, "first scene (default: the start-up scene)");
+    cli.add_flag("--check-content", o.checkContent, "validate every scene file and exit");
+    cli.add_option("--log-level", o.logLevel, "standard error log level: trace, debug, info, warn, error, off")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
+    cli.add_flag("--debug-overlay", o.debugOverlay, "show trigger areas, names and frame rate");
+    cli.add_flag("--version", version, "print the version and exit");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return cli.exit(e);  // help goes to standard output, exit 0
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "spagame: " << e.what() << "\n" << "Run spagame --help for the options.\n";
+        return 2;
+    }
+    if (version) {
+        std::cout << "spagame " << SPA_VERSION << "\n";
+        return 0;
+    }
+    o.contentDir = content;
+    o.dataDir = data;
+    if (*seedOpt) o.seed = seed;
+
+    GameApp app;
+    std::string error;
+    if (!app.init(o, error)) {
+        std::cerr << "spagame: " << error << "\n";
+        return 2;
+    }
+    if (o.checkContent) {
+        ContentError ce;
+        int checked = 0;
+        if (!app.loader().checkAll(app.engine(), ce, &checked)) {
+            std::cerr << ce.text() << "\n";
+            return 2;
+        }
+        std::cerr << "content ok: " << checked << " scene files\n";
+        return 0;
+    }
+    if (!o.script.empty()) {
+        if (!app.loadFirstScene()) return 2;
+        Driver driver(app, std::cout);
+        if (o.script == "-") return driver.run(std::cin, "stdin");
+        std::ifstream in(o.script);
+        if (!in) {
+            std::cerr << "spagame: cannot read script " << o.script << "\n";
+            return 2;
+        }
+        return driver.run(in, o.script);
+    }
+    // No window front-end yet: the game runs headless for the frames asked (or a short demo run).
+    if (!o.headless) spdlog::warn("no window front-end in this build; running headless");
+    if (!app.loadFirstScene()) return 2;
+    const int frames = o.frames >= 0 ? o.frames : 300;
+    for (int i = 0; i < frames; ++i) {
+        app.frame();
+        if (auto q = app.engine().quitRequested()) return *q;
+    }
+    if (!o.shot.empty()) spdlog::warn("screenshots need the drawing front-end; {} was not written", o.shot);
+    return 0;
+}
+
+}  // namespace spa

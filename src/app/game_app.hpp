@@ -1,0 +1,71 @@
+// The application: options, the engine with its services (settings store, analytics, logs,
+// content), and the two ways to run it (headless frames, the automation driver). main()
+// only parses the command line and hands over to runMain.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.hpp"
+#include "platform/scene_loader.hpp"
+
+namespace spa {
+
+struct GameOptions {
+    std::filesystem::path contentDir;  // empty: find it
+    std::filesystem::path dataDir;     // empty: the XDG data folder
+    std::optional<std::uint64_t> seed;
+    double frameTime = 1.0 / 60;
+    bool headless = false;
+    std::string script;                // driver script file, "-" for standard input
+    int frames = -1;                   // headless: run this many frames, then stop
+    std::string shot;                  // headless: PNG of the last frame
+    bool checkContent = false;
+    std::string scene;                 // first scene (default: the content's start scene)
+    std::string logLevel = "warn";
+    bool debugOverlay = false;
+};
+
+// What content/game.json says about the game as a whole.
+struct GameManifest {
+    std::string startScene;
+    std::vector<std::string> scenes;  // the scene list, in order (scene indices)
+    Vec2 screen{1280, 720};           // reference screen size
+};
+
+class GameApp {
+public:
+    GameApp();
+    ~GameApp();
+    // Sets everything up; false with a message for problems that stop the game (no content).
+    bool init(const GameOptions& options, std::string& error);
+    Engine& engine() { return *engine_; }
+    const SceneLoader& loader() const { return *loader_; }
+    const GameManifest& manifest() const { return manifest_; }
+    const GameOptions& options() const { return options_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
+    // Loads the first scene; false (and logged) when it cannot be built.
+    bool loadFirstScene();
+    void frame() { engine_->runFrameSeconds(options_.frameTime); }
+
+private:
+    GameOptions options_;
+    GameManifest manifest_;
+    std::filesystem::path dataDir_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<SceneLoader> loader_;
+};
+
+// Registers every component class the game knows (engine, then game rooms).
+void registerAllComponents();
+
+// Reads content/game.json; false with a message when it is missing or malformed.
+bool readManifest(const std::filesystem::path& contentDir, GameManifest& out, std::string& error);
+
+int runMain(int argc, char** argv);
+
+}  // namespace spa
