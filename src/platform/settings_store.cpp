@@ -6,12 +6,14 @@
 // - Opening runs a quick integrity check and prepares every statement up front. That is what
 //   tells a foreign or damaged file from ours: SQLITE_NOTADB / SQLITE_CORRUPT, a failed check,
 //   or statements that do not fit the table mean "bad file" and it is moved aside with its
-//   -wal/-shm/-journal companions (a stale log would otherwise be replayed into the fresh
-//   file). Every other failure (no permission, read-only place, full disk, locked) means
-//   "cannot use this place": the file is left exactly as it is and the store runs from memory,
-//   seeded with whatever can still be read from it.
+//   -wal/-shm/-journal companions (next to a fresh, empty file SQLite would simply delete a
+//   leftover log, and it may hold the player's last changes). All of these checks only read,
+//   so what goes aside is byte for byte what was there.
+// - Every other failure (no permission, read-only place, full disk, locked by another copy of
+//   the game) means "cannot use this place": the file is left exactly as it is and the store
+//   runs from memory, seeded with whatever can still be read from it.
 // - WAL with synchronous=NORMAL: a commit is an append to the log with no fsync, which keeps a
-//   write in the tens of microseconds; the file cannot be corrupted by a crash, and save()
+//   write around ten microseconds; a crash cannot corrupt the file, and save()
 //   (checkpoint + sync) is there for moments that must reach the disk.
 // - After the first failed write the store stops touching the file, so the file keeps the last
 //   consistent state instead of a random subset of later writes.
@@ -115,7 +117,7 @@ std::string oneLine(std::string s) {
     return s;
 }
 
-void warnOnce(const std::string& message) { spdlog::warn("{}", oneLine(message)); }
+void warnOneLine(const std::string& message) { spdlog::warn("{}", oneLine(message)); }
 
 // sqlite3_bind_text treats a null pointer as SQL NULL; an empty key or value must stay text.
 int bindText(sqlite3_stmt* st, int index, std::string_view text) {
@@ -185,8 +187,10 @@ int loadRows(sqlite3* db, Cache& cache, int& skipped) {
 
 // Sorts an SQLite failure into "the file is bad" or "this place cannot be used".
 void fail(Attempt& a, int rc, std::string what) {
-    a.fault = isBadFileCode(rc) ? Fault::BadFile : Fault::CannotUse;
-    a.reason = std::move(what) + " (" + errorText(a.conn.db.get(), rc) + ")";
+    const bool bad = isBadFileCode(rc);
+    a.fault = bad ? Fault::BadFile : Fault::CannotUse;
+    a.reason = (bad ? std::string("is damaged or not a settings file") : std::move(what)) + " (" +
+               errorText(a.conn.db.get(), rc) + ")";
 }
 
 bool prepare(Attempt& a, const char* sql, StmtPtr& out) {
@@ -275,6 +279,25 @@ Attempt openReadWrite(const fs::path& file) {
         return a;
     }
 
+    const auto prepareAndLoad = [&]() -> bool {
+        if (!prepare(a, kUpsertInt, a.conn.upsertInt) || !prepare(a, kUpsertText, a.conn.upsertText) ||
+            !prepare(a, kDeleteOne, a.conn.deleteOne) || !prepare(a, kDeleteAll, a.conn.deleteAll))
+            return false;
+        const int loaded = loadRows(db, a.cache, a.skippedRows);
+        if (loaded == SQLITE_OK) return true;
+        if ((loaded & 0xff) == SQLITE_ERROR) {
+            a.fault = Fault::BadFile;
+            a.reason = "has a settings table of another shape (" + errorText(db, loaded) + ")";
+        } else {
+            fail(a, loaded, "could not be read");
+        }
+        a.cache.clear();
+        return false;
+    };
+    // Everything that tells a foreign file from ours only reads, so a file that goes aside
+    // keeps exactly the bytes it had.
+    if (ourTable != 0 && !prepareAndLoad()) return a;
+
     std::string mode;
     if ((rc = querySingleText(db, "PRAGMA journal_mode = WAL", mode)) != SQLITE_OK) {
         fail(a, rc, "could not be opened for writing");
@@ -293,21 +316,7 @@ Attempt openReadWrite(const fs::path& file) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return a;
         }
-    }
-
-    if (!prepare(a, kUpsertInt, a.conn.upsertInt) || !prepare(a, kUpsertText, a.conn.upsertText) ||
-        !prepare(a, kDeleteOne, a.conn.deleteOne) || !prepare(a, kDeleteAll, a.conn.deleteAll))
-        return a;
-
-    if ((rc = loadRows(db, a.cache, a.skippedRows)) != SQLITE_OK) {
-        if ((rc & 0xff) == SQLITE_ERROR) {
-            a.fault = Fault::BadFile;
-            a.reason = "has a settings table of another shape (" + errorText(db, rc) + ")";
-        } else {
-            fail(a, rc, "could not be read");
-        }
-        a.cache.clear();
-        return a;
+        prepareAndLoad();
     }
     return a;
 }
@@ -317,8 +326,8 @@ std::string uriEscape(const std::string& path) {
     std::string out = "file:";
     for (const char ch : path) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             out += ch;
         } else {
@@ -384,8 +393,9 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
     fs::path target;
     for (int n = 1;; ++n) {
         target = withSuffix(file, n == 1 ? base : base + "-" + std::to_string(n));
-        if (!fs::exists(fs::symlink_status(target, ec)) && !fs::exists(fs::symlink_status(withSuffix(target, "-wal"), ec)))
-            break;
+        const bool taken = fs::exists(fs::symlink_status(target, ec)) ||
+                           fs::exists(fs::symlink_status(withSuffix(target, "-wal"), ec));
+        if (!taken) break;
         if (n == 1000) {
             error = "no free name next to it";
             return std::nullopt;
@@ -436,8 +446,8 @@ struct SettingsStore::Impl {
         if (first.fault == Fault::None) {
             adopt(first);
             if (first.skippedRows > 0)
-                warnOnce("settings: " + name + skippedNote(first.skippedRows).substr(1) +
-                         " (left in the file, replaced when written again)");
+                warnOneLine("settings: " + name + skippedNote(first.skippedRows).substr(1) +
+                            " (left in the file, replaced when written again)");
             return;
         }
         first.conn.close();  // before the file is moved
@@ -446,30 +456,29 @@ struct SettingsStore::Impl {
             int skipped = 0;
             cache = loadReadOnly(file, skipped);
             std::string kept;
-            if (!cache.empty())
-                kept = "; loaded " + std::to_string(cache.size()) + " saved settings from it read-only";
-            warnOnce("settings: " + name + " " + first.reason + "; settings will not be saved this session" + kept +
-                     skippedNote(skipped));
+            if (!cache.empty()) kept = "; loaded " + std::to_string(cache.size()) + " saved settings from it read-only";
+            warnOneLine("settings: " + name + " " + first.reason + "; settings will not be saved this session" + kept +
+                        skippedNote(skipped));
             return;
         }
 
         std::string moveError;
         const std::optional<fs::path> aside = moveAside(file, moveError);
         if (!aside) {
-            warnOnce("settings: " + name + " " + first.reason + " and could not be moved aside (" + moveError +
-                     "); starting with default settings that will not be saved this session");
+            warnOneLine("settings: " + name + " " + first.reason + " and could not be moved aside (" + moveError +
+                        "); starting with default settings that will not be saved this session");
             return;
         }
         Attempt fresh = openReadWrite(file);
         if (fresh.fault == Fault::None) {
             adopt(fresh);
-            warnOnce("settings: " + name + " " + first.reason + "; moved it to '" + aside->string() +
-                     "' and started a new settings file with default settings");
+            warnOneLine("settings: " + name + " " + first.reason + "; moved it to '" + aside->string() +
+                        "' and started a new settings file with default settings");
             return;
         }
-        warnOnce("settings: " + name + " " + first.reason + "; moved it to '" + aside->string() +
-                 "', but a new file could not be started there: " + fresh.reason +
-                 "; default settings will not be saved this session");
+        warnOneLine("settings: " + name + " " + first.reason + "; moved it to '" + aside->string() +
+                    "', but a new file could not be started there: " + fresh.reason +
+                    "; default settings will not be saved this session");
     }
 
     // Runs one prepared write. The first failure ends writing to the file for this store.
@@ -484,8 +493,8 @@ struct SettingsStore::Impl {
     }
 
     void dropToMemory(int rc) {
-        warnOnce("settings: could not write to '" + file.string() + "' (" + errorText(conn.db.get(), rc) +
-                 "); changes from now on will last only until the game closes");
+        warnOneLine("settings: could not write to '" + file.string() + "' (" + errorText(conn.db.get(), rc) +
+                    "); changes from now on will last only until the game closes");
         persistent = false;
         conn.close();
     }
@@ -557,8 +566,8 @@ void SettingsStore::deleteAll() {
 
 void SettingsStore::save() {
     if (!impl_->persistent) return;
-    const int rc = sqlite3_wal_checkpoint_v2(impl_->conn.db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                                             nullptr);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(impl_->conn.db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     // Busy means another copy of the game is reading; the log is folded in on a later save.
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         spdlog::debug("settings: save of '{}' postponed, the file is in use", impl_->file.string());

@@ -41,8 +41,8 @@ public:
     struct Entry {
         std::string key;
         bool isInt = false;
-        int intValue = 0;          // meaningful when isInt
-        std::string stringValue;   // meaningful when !isInt
+        int intValue = 0;         // meaningful when isInt
+        std::string stringValue;  // meaningful when !isInt
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 

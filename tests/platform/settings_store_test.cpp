@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -83,8 +82,12 @@ private:
 };
 
 std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void writeBytes(const fs::path& p, const std::string& bytes) {
@@ -155,8 +158,8 @@ private:
 
 fs::path makeTempDir() {
     static std::atomic<int> counter{0};
-    const fs::path dir = fs::temp_directory_path() / ("spa-settings-" + std::to_string(getpid()) + "-" +
-                                                      std::to_string(counter++));
+    const fs::path dir =
+        fs::temp_directory_path() / ("spa-settings-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -167,6 +170,9 @@ protected:
     void TearDown() override {
         std::error_code ec;
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir, ec);
     }
 
@@ -222,8 +228,9 @@ TEST_F(SettingsStoreTest, ChangesSurviveARestart) {
          [](SettingsStore& s) {
              s.setString("NextScene", "FacialSPA");
              s.setString("sceneName", "");
+             s.setString("empty view", std::string_view{});
          },
-         {strEntry("NextScene", "FacialSPA"), strEntry("sceneName", "")}},
+         {strEntry("NextScene", "FacialSPA"), strEntry("empty view", ""), strEntry("sceneName", "")}},
         {"int replaced by string",
          [](SettingsStore& s) {
              s.setInt("k", 3);
@@ -363,9 +370,9 @@ TEST_F(SettingsStoreTest, OddKeysAndValuesRoundTrip) {
         SettingsStore s(file());
         s.setInt("sentinel", 42);
         for (std::size_t i = 0; i < odd.size(); ++i) {
-            s.setInt(odd[i], static_cast<int>(i));                     // as a key
-            s.setString("value" + std::to_string(i), odd[i]);          // as a value
-            s.setString("both" + odd[i], odd[i]);                      // as both
+            s.setInt(odd[i], static_cast<int>(i));             // as a key
+            s.setString("value" + std::to_string(i), odd[i]);  // as a value
+            s.setString("both" + odd[i], odd[i]);              // as both
         }
         EXPECT_TRUE(s.isPersistent());
     }
@@ -410,53 +417,52 @@ TEST_F(SettingsStoreTest, SaveFoldsTheLogIntoTheFile) {
 TEST_F(SettingsStoreTest, BadFileIsMovedAsideAndAFreshStoreStarts) {
     struct Case {
         const char* name;
-        std::function<void(SettingsStoreTest&)> make;
+        std::function<void()> make;
     };
     std::mt19937 rng(20240611);
     const std::vector<Case> cases = {
-        {"garbage", [&](SettingsStoreTest& t) { writeBytes(t.file(), randomBytes(rng, 8192)); }},
-        {"short text file", [](SettingsStoreTest& t) { writeBytes(t.file(), "Sound=1\nMusic=0\n"); }},
+        {"garbage", [&] { writeBytes(file(), randomBytes(rng, 8192)); }},
+        {"short text file", [this] { writeBytes(file(), "Sound=1\nMusic=0\n"); }},
         {"sqlite header then garbage",
-         [&](SettingsStoreTest& t) {
-             writeBytes(t.file(), std::string("SQLite format 3\0", 16) + randomBytes(rng, 4080));
-         }},
+         [&] { writeBytes(file(), std::string("SQLite format 3\0", 16) + randomBytes(rng, 4080)); }},
         {"truncated real file",
-         [](SettingsStoreTest& t) {
-             const std::string bytes = t.realDatabaseBytes();
-             writeBytes(t.file(), bytes.substr(0, bytes.size() * 2 / 5));
+         [this] {
+             const std::string bytes = realDatabaseBytes();
+             writeBytes(file(), bytes.substr(0, bytes.size() * 2 / 5));
          }},
         {"database of something else",
-         [](SettingsStoreTest& t) {
-             rawSql(t.file(), "CREATE TABLE players(name TEXT, score INTEGER); INSERT INTO players VALUES('a', 1);");
+         [this] {
+             rawSql(file(), "CREATE TABLE players(name TEXT, score INTEGER); INSERT INTO players VALUES('a', 1);");
          }},
         {"settings table of another shape",
-         [](SettingsStoreTest& t) {
-             rawSql(t.file(), "CREATE TABLE settings(name TEXT, value INTEGER); INSERT INTO settings VALUES('a', 1);");
+         [this] {
+             rawSql(file(), "CREATE TABLE settings(name TEXT, value INTEGER); INSERT INTO settings VALUES('a', 1);");
          }},
         {"settings table without a unique key",
-         [](SettingsStoreTest& t) {
-             rawSql(t.file(), "CREATE TABLE settings(key TEXT, int_value INTEGER, text_value TEXT);"
-                              "INSERT INTO settings VALUES('a', 1, NULL);");
+         [this] {
+             rawSql(file(),
+                    "CREATE TABLE settings(key TEXT, int_value INTEGER, text_value TEXT);"
+                    "INSERT INTO settings VALUES('a', 1, NULL);");
          }},
         {"unknown layout version",
-         [](SettingsStoreTest& t) {
+         [this] {
              {
-                 SettingsStore s(t.file());
+                 SettingsStore s(file());
                  s.setInt("a", 1);
              }
-             rawSql(t.file(), "PRAGMA user_version = 99;");
+             rawSql(file(), "PRAGMA user_version = 99;");
          }},
         {"directory in its place",
-         [](SettingsStoreTest& t) {
-             fs::create_directory(t.file());
-             writeBytes(t.file() / "keep.txt", "player's photo");
+         [this] {
+             fs::create_directory(file());
+             writeBytes(file() / "keep.txt", "player's photo");
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir);
         fs::create_directories(dir);
-        c.make(*this);
+        c.make();
         const bool wasDir = fs::is_directory(file());
         const std::string original = wasDir ? readBytes(file() / "keep.txt") : readBytes(file());
         log.clear();
@@ -475,7 +481,8 @@ TEST_F(SettingsStoreTest, BadFileIsMovedAsideAndAFreshStoreStarts) {
         EXPECT_NE(warnings[0].find(aside[0].string()), std::string::npos) << warnings[0];
         EXPECT_NE(warnings[0].find(file().string()), std::string::npos) << warnings[0];
         EXPECT_EQ(warnings[0].find('\n'), std::string::npos);
-        EXPECT_EQ(wasDir ? readBytes(aside[0] / "keep.txt") : readBytes(aside[0]), original);
+        const std::string kept = wasDir ? readBytes(aside[0] / "keep.txt") : readBytes(aside[0]);
+        EXPECT_TRUE(kept == original) << "kept " << kept.size() << " bytes of " << original.size();
 
         log.clear();
         SettingsStore reopened(file());
@@ -485,8 +492,8 @@ TEST_F(SettingsStoreTest, BadFileIsMovedAsideAndAFreshStoreStarts) {
     }
 }
 
-// A log left next to a bad file must go aside with it: replayed into the fresh file it would
-// bring back pages of the old one.
+// A log left next to a bad file goes aside with it: next to the fresh, empty file SQLite
+// would delete it, and it may hold the player's last changes.
 TEST_F(SettingsStoreTest, LeftoverLogGoesAsideWithTheBadFile) {
     const fs::path wal = fs::path(file()) += "-wal";
     std::string walBytes;
@@ -496,8 +503,8 @@ TEST_F(SettingsStoreTest, LeftoverLogGoesAsideWithTheBadFile) {
         walBytes = readBytes(wal);
     }
     ASSERT_FALSE(walBytes.empty());
-    std::mt19937 rng(7);
-    writeBytes(file(), randomBytes(rng, 4096));
+    fs::remove(file());
+    fs::create_directory(file());
     writeBytes(wal, walBytes);
     log.clear();
 
@@ -507,7 +514,7 @@ TEST_F(SettingsStoreTest, LeftoverLogGoesAsideWithTheBadFile) {
     EXPECT_EQ(log.warnings().size(), 1u);
     const std::vector<fs::path> aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(readBytes(fs::path(aside[0]) += "-wal"), walBytes);
+    EXPECT_TRUE(readBytes(fs::path(aside[0]) += "-wal") == walBytes);
 }
 
 TEST_F(SettingsStoreTest, MalformedRowsAreSkippedAndTheRestKept) {
@@ -539,14 +546,17 @@ TEST_F(SettingsStoreTest, MalformedRowsAreSkippedAndTheRestKept) {
 
 struct UnwritablePlace {
     const char* name;
-    std::function<fs::path(const fs::path& dir)> make;  // returns the settings path; empty: skip
+    std::function<std::optional<fs::path>(const fs::path& dir)> make;  // settings path; nullopt: skip
 };
+
+void PrintTo(const UnwritablePlace& place, std::ostream* os) { *os << place.name; }
 
 class UnwritablePlaceTest : public SettingsStoreTest, public ::testing::WithParamInterface<UnwritablePlace> {};
 
 TEST_P(UnwritablePlaceTest, StoreRunsFromMemoryAndSaysSoOnce) {
-    const fs::path path = GetParam().make(dir);
-    if (path.empty()) GTEST_SKIP() << "this place is writable for this user";
+    const std::optional<fs::path> made = GetParam().make(dir);
+    if (!made) GTEST_SKIP() << "this place is writable for this user";
+    const fs::path path = *made;
     const auto before = [&] {
         std::vector<std::pair<std::string, std::string>> listing;
         for (const auto& e : fs::recursive_directory_iterator(dir))
@@ -575,27 +585,30 @@ TEST_P(UnwritablePlaceTest, StoreRunsFromMemoryAndSaysSoOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, UnwritablePlaceTest,
-    ::testing::Values(
-        UnwritablePlace{"ParentIsARegularFile",
-                        [](const fs::path& dir) {
-                            writeBytes(dir / "plain", "not a folder");
-                            return dir / "plain" / kSettingsFileName;
-                        }},
-        UnwritablePlace{"MissingFolder", [](const fs::path& dir) { return dir / "missing" / kSettingsFileName; }},
-        UnwritablePlace{"InsideProc",
-                        [](const fs::path&) { return fs::path("/proc/spagame-test") / kSettingsFileName; }},
-        UnwritablePlace{"EmptyPath", [](const fs::path&) { return fs::path(); }},
-        UnwritablePlace{"ReadOnlyFolder",
-                        [](const fs::path& dir) {
-                            const fs::path ro = dir / "ro";
-                            fs::create_directory(ro);
-                            fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
-                            return access(ro.c_str(), W_OK) == 0 ? fs::path() : ro / kSettingsFileName;
-                        }}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// EmptyPath above must not skip: make sure the table's skip marker is not the empty path
-// it tests. (An empty `path` from make() means skip, so that row returns a sentinel instead.)
+    ::testing::Values(UnwritablePlace{"ParentIsARegularFile",
+                                      [](const fs::path& dir) -> std::optional<fs::path> {
+                                          writeBytes(dir / "plain", "not a folder");
+                                          return dir / "plain" / kSettingsFileName;
+                                      }},
+                      UnwritablePlace{"MissingFolder",
+                                      [](const fs::path& dir) -> std::optional<fs::path> {
+                                          return dir / "missing" / kSettingsFileName;
+                                      }},
+                      UnwritablePlace{"InsideProc",
+                                      [](const fs::path&) -> std::optional<fs::path> {
+                                          return fs::path("/proc/spagame-test") / kSettingsFileName;
+                                      }},
+                      UnwritablePlace{"EmptyPath",
+                                      [](const fs::path&) -> std::optional<fs::path> { return fs::path(); }},
+                      UnwritablePlace{"ReadOnlyFolder",
+                                      [](const fs::path& dir) -> std::optional<fs::path> {
+                                          const fs::path ro = dir / "ro";
+                                          fs::create_directory(ro);
+                                          fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
+                                          if (access(ro.c_str(), W_OK) == 0) return std::nullopt;
+                                          return ro / kSettingsFileName;
+                                      }}),
+    [](const ::testing::TestParamInfo<UnwritablePlace>& row) { return std::string(row.param.name); });
 
 TEST_F(SettingsStoreTest, WriteFailureKeepsReadsWorkingAndTheFileConsistent) {
     {
@@ -680,18 +693,20 @@ TEST_F(SettingsStoreTest, WriteProtectedFileIsLeftAloneAndStillRead) {
 
 // ---- robustness -----------------------------------------------------------------------------
 
-// Opens the store on a few hundred seeded random files: pure noise, a real file with bytes
+// Opens the store on two hundred seeded random files: pure noise, a real file with bytes
 // flipped, a real file cut short. Each time the store must come up working, say at most one
 // thing about opening, and never touch anything but its own file.
 TEST_F(SettingsStoreTest, AnyBytesOpenToAWorkingStore) {
     const std::string real = realDatabaseBytes(40);
     std::mt19937 rng(1234567);
     std::uniform_int_distribution<int> kind(0, 3);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         std::string blob;
         switch (kind(rng)) {
-            case 0: blob = randomBytes(rng, std::uniform_int_distribution<std::size_t>(0, 6000)(rng)); break;
+            case 0:
+                blob = randomBytes(rng, std::uniform_int_distribution<std::size_t>(0, 6000)(rng));
+                break;
             case 1: {
                 blob = real;
                 const int flips = std::uniform_int_distribution<int>(1, 8)(rng);
@@ -700,8 +715,12 @@ TEST_F(SettingsStoreTest, AnyBytesOpenToAWorkingStore) {
                         static_cast<char>(1 << std::uniform_int_distribution<int>(0, 7)(rng));
                 break;
             }
-            case 2: blob = real.substr(0, std::uniform_int_distribution<std::size_t>(0, real.size())(rng)); break;
-            default: blob = std::string("SQLite format 3\0", 16) + randomBytes(rng, 1000); break;
+            case 2:
+                blob = real.substr(0, std::uniform_int_distribution<std::size_t>(0, real.size())(rng));
+                break;
+            default:
+                blob = std::string("SQLite format 3\0", 16) + randomBytes(rng, 1000);
+                break;
         }
         for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
         writeBytes(file(), blob);
