@@ -207,7 +207,7 @@ Collider* Physics::pick(Vec2 world) const {
         auto it = colliders_.find(id);
         if (it == colliders_.end() || !it->second.token->alive) continue;
         Collider* c = it->second.collider;
-        if (c->gameObject().destroyPending()) continue;
+        if (c->gameObject().destroyPending() || !c->receivesPointer) continue;
         const float z = c->transform().position().z;
         if (!best || z < bestZ || (z == bestZ && it->second.order > bestOrder)) {
             best = c;

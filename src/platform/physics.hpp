@@ -27,8 +27,12 @@ class Collider : public Component {
 public:
     bool isTrigger = true;
     Vec2 offset;
+    // Whether a pointer press can land on this area. A tool's working part (a trigger child
+    // under the tool's own area) turns it off so presses reach the tool itself.
+    bool receivesPointer = true;
     static void bind(ClassBuilder<Collider>& b) {
         b.field("isTrigger", &Collider::isTrigger).field("offset", &Collider::offset);
+        b.field("receivesPointer", &Collider::receivesPointer);
     }
     void onEnable() override;
     void onDisable() override;
@@ -86,8 +90,8 @@ public:
     void forget(Collider& c);
     // One fixed step: refresh shapes, diff overlaps, deliver events.
     void step();
-    // The topmost active collider under a world point (nearest the camera, then the most
-    // recently registered), or nullptr.
+    // The topmost active collider under a world point that receives the pointer (nearest the
+    // camera, then the most recently registered), or nullptr.
     Collider* pick(Vec2 world) const;
     std::size_t colliderCount() const { return colliders_.size(); }
     std::size_t overlapCount() const;

@@ -113,8 +113,12 @@ const char* buildPolygon(const TriggerShape& s, Geometry& g) {
 
     // Andrew's monotone chain: counter-clockwise, strictly convex (collinear points dropped),
     // whatever the winding of the input.
-    std::sort(pts.begin(), pts.begin() + count,
-              [](b2Vec2 a, b2Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    // (Insertion sort: at most 8 points, and std::sort on a short std::array trips GCC's
+    // array-bounds warning.)
+    const auto before = [](b2Vec2 a, b2Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && before(pts[static_cast<std::size_t>(j)], pts[static_cast<std::size_t>(j - 1)]); --j)
+            std::swap(pts[static_cast<std::size_t>(j)], pts[static_cast<std::size_t>(j - 1)]);
     std::array<b2Vec2, 2 * b2_maxPolygonVertices> hull;
     int k = 0;
     auto at = [&](int i) -> b2Vec2& { return hull[static_cast<std::size_t>(i)]; };
@@ -181,6 +185,18 @@ const char* kindName(TriggerShape::Kind k) {
     return "shape";
 }
 
+// Same input as last time, so the same geometry: lets a binder push every collider every step
+// without rebuilding (sines, hulls) the ones that did not move.
+bool sameInput(const TriggerShape& a, const TriggerShape& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case TriggerShape::Kind::Box: return a.centre == b.centre && a.halfSize == b.halfSize && a.degrees == b.degrees;
+        case TriggerShape::Kind::Circle: return a.centre == b.centre && a.radius == b.radius;
+        case TriggerShape::Kind::Polygon: return a.points == b.points;
+    }
+    return false;
+}
+
 void* toUserData(std::uint32_t slot) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot)); }
 std::uint32_t fromUserData(void* p) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -218,10 +234,13 @@ const char* TriggerShape::problem() const {
 struct TriggerWorld::Impl {
     struct Slot {
         Geometry geo;
+        TriggerShape source;  // what geo was built from
         std::uint32_t id = kInvalid;
         std::int32_t treeProxy = b2_nullNode;
         bool alive = false;
         bool dirty = false;  // added, moved or removed since the last step
+        bool badShapeLogged = false;  // since its last good move (a scale-to-zero tween
+                                      // would otherwise warn every step)
     };
     struct Pair {
         std::uint64_t key;  // a << 32 | b, a < b
@@ -366,8 +385,10 @@ std::uint32_t TriggerWorld::add(const TriggerShape& shape) {
     }
     Impl::Slot& s = w.slots[slot];
     s.geo = g;
+    s.source = shape;
     s.id = w.nextId++;
     s.alive = true;
+    s.badShapeLogged = false;
     s.treeProxy = w.tree.CreateProxy(g.aabb, toUserData(slot));
     w.slotOfId.emplace(s.id, slot);
     w.markDirty(slot);
@@ -381,12 +402,20 @@ bool TriggerWorld::move(std::uint32_t id, const TriggerShape& shape) {
         spdlog::debug("trigger area {} not moved: no such area", id);
         return false;
     }
+    Impl::Slot& s = w.slots[found->second];
+    if (sameInput(s.source, shape)) {
+        s.badShapeLogged = false;
+        return true;
+    }
     Geometry g;
     if (const char* why = build(shape, g)) {
-        spdlog::warn("trigger area {} ({}) not moved: {}", id, kindName(shape.kind), why);
+        if (!s.badShapeLogged)
+            spdlog::warn("trigger area {} ({}) not moved, keeps its last shape: {}", id, kindName(shape.kind), why);
+        s.badShapeLogged = true;
         return false;
     }
-    Impl::Slot& s = w.slots[found->second];
+    s.badShapeLogged = false;
+    s.source = shape;
     if (s.geo.sameAs(g)) return true;
     const b2Vec2 displacement = g.aabb.GetCenter() - s.geo.aabb.GetCenter();
     s.geo = g;

@@ -67,6 +67,8 @@ struct TriggerEvent {
     friend bool operator==(const TriggerEvent&, const TriggerEvent&) = default;
 };
 
+// One world per scene, used from the main loop only (not thread-safe). A moved-from world may
+// only be assigned to or destroyed.
 class TriggerWorld {
 public:
     static constexpr std::uint32_t kInvalid = 0xFFFFFFFFu;
@@ -83,8 +85,8 @@ public:
     // logged once and gives kInvalid; nothing is added.
     std::uint32_t add(const TriggerShape& shape);
 
-    // Replaces the geometry of a live proxy. Bad geometry is logged once and leaves the old
-    // geometry in place; an unknown id does nothing. Both return false.
+    // Replaces the geometry of a live proxy. Bad geometry leaves the old geometry in place and
+    // is logged once until a good move comes; an unknown id does nothing. Both return false.
     bool move(std::uint32_t id, const TriggerShape& shape);
 
     // Takes a proxy out at once (it is no longer picked by queryPoint); its overlaps end with

@@ -1,0 +1,581 @@
+// Trigger overlaps: the geometry decisions (what overlaps, what does not, what is refused)
+// and the event bookkeeping over steps (enter, stay, exit, removal, ordering). A long
+// scripted run is checked against a brute-force oracle built directly on Box2D's own shape
+// setup, so the dirty-proxy shortcut can never drift from "test every pair".
+#include "platform/trigger_world.hpp"
+
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace spa {
+namespace {
+
+using Phase = TriggerPhase;
+using Events = std::vector<TriggerEvent>;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+TriggerShape box(float x, float y, float hx, float hy, float deg = 0) { return TriggerShape::box({x, y}, {hx, hy}, deg); }
+TriggerShape circle(float x, float y, float r) { return TriggerShape::circle({x, y}, r); }
+TriggerShape poly(std::vector<Vec2> pts) { return TriggerShape::polygon(std::move(pts)); }
+
+TriggerEvent enter(std::uint32_t a, std::uint32_t b) { return {Phase::Enter, a, b}; }
+TriggerEvent stay(std::uint32_t a, std::uint32_t b) { return {Phase::Stay, a, b}; }
+TriggerEvent exitOf(std::uint32_t a, std::uint32_t b) { return {Phase::Exit, a, b}; }
+
+std::string describe(const Events& events) {
+    std::string s;
+    for (const TriggerEvent& e : events) {
+        s += e.phase == Phase::Enter ? "enter" : e.phase == Phase::Stay ? "stay" : "exit";
+        s += "(" + std::to_string(e.a) + "," + std::to_string(e.b) + ") ";
+    }
+    return s.empty() ? "none" : s;
+}
+
+// Routes the default logger into a string for the life of the object.
+class LogCapture {
+public:
+    LogCapture() : previous_(spdlog::default_logger()) {
+        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(text_);
+        auto logger = std::make_shared<spdlog::logger>("capture", sink);
+        logger->set_pattern("%l %v");
+        logger->set_level(spdlog::level::debug);
+        spdlog::set_default_logger(logger);
+    }
+    ~LogCapture() { spdlog::set_default_logger(previous_); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    int warnings() const {
+        std::istringstream in(text_.str());
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line.rfind("warning ", 0) == 0;
+        return n;
+    }
+    std::string text() const { return text_.str(); }
+
+private:
+    std::shared_ptr<spdlog::logger> previous_;
+    std::ostringstream text_;
+};
+
+class TriggerWorldTest : public ::testing::Test {
+protected:
+    Events step() {
+        Events out{exitOf(98, 99)};  // stale content must be replaced
+        world.step(out);
+        return out;
+    }
+    TriggerWorld world;
+};
+
+// ---------------------------------------------------------------------------------------
+// What overlaps. Touching counts as overlap; there is no skin.
+
+struct OverlapCase {
+    const char* name;
+    TriggerShape a, b;
+    bool overlap;
+};
+
+TEST_F(TriggerWorldTest, OverlapGeometry) {
+    const std::vector<Vec2> triangle{{0, 0}, {1, 0}, {0, 1}};
+    const std::vector<Vec2> triangleClockwise{{0, 0}, {0, 1}, {1, 0}};
+    const std::vector<OverlapCase> cases{
+        {"box/box crossing", box(0, 0, 0.5f, 0.5f), box(0.8f, 0.3f, 0.5f, 0.2f), true},
+        {"box/box apart", box(0, 0, 0.5f, 0.5f), box(1.2f, 0, 0.5f, 0.5f), false},
+        {"box/circle crossing", box(0, 0, 0.5f, 0.5f), circle(0.8f, 0, 0.4f), true},
+        {"circle off a box corner, AABBs overlapping", box(0, 0, 0.5f, 0.5f), circle(0.8f, 0.8f, 0.4f), false},
+        {"circle/circle crossing", circle(0, 0, 0.3f), circle(0.5f, 0, 0.3f), true},
+        {"circle/circle apart", circle(0, 0, 0.3f), circle(0.7f, 0, 0.3f), false},
+        {"polygon/box crossing", poly(triangle), box(0.4f, 0.4f, 0.05f, 0.05f), true},
+        {"box beyond a triangle's long edge", poly(triangle), box(0.6f, 0.6f, 0.05f, 0.05f), false},
+        {"long box meets a box only when rotated 45", box(0, 0, 1, 0.1f, 45), box(0.6f, 0.6f, 0.1f, 0.1f), true},
+        {"same long box unrotated", box(0, 0, 1, 0.1f, 0), box(0.6f, 0.6f, 0.1f, 0.1f), false},
+        {"box inside a diamond's AABB but off the diamond", box(0, 0, 0.5f, 0.5f, 45), box(0.6f, 0.6f, 0.05f, 0.05f), false},
+        {"mirrored box (negative half size)", box(0, 0, -0.5f, 0.5f), box(0.9f, 0, 0.5f, 0.5f), true},
+        {"box edges touching", box(0.5f, 0, 0.5f, 0.5f), box(1.5f, 0.25f, 0.5f, 0.5f), true},
+        {"circles touching", circle(0, 0, 0.5f), circle(1, 0, 0.5f), true},
+        {"circle touching a box side", box(0, 0, 0.5f, 0.5f), circle(1, 0, 0.5f), true},
+        {"polygons sharing an edge", poly({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), poly({{1, 0}, {2, 0}, {1, 1}}), true},
+        {"no skin: boxes 0.005 apart", box(0, 0, 0.5f, 0.5f), box(1.005f, 0, 0.5f, 0.5f), false},
+        {"no skin: polygons 0.005 apart", poly({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), poly({{1.005f, 0}, {2, 0}, {1.005f, 1}}), false},
+        {"no skin: polygon and circle 0.005 apart", poly({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), circle(1.505f, 0.5f, 0.5f), false},
+        {"circle well inside a polygon", poly({{-1, -1}, {1, -1}, {1.5f, 0.5f}, {0, 1.5f}, {-1, 1}}), circle(0.1f, 0.1f, 0.2f), true},
+        {"small box inside a big one", box(0, 0, 2, 2, 10), box(0.2f, -0.3f, 0.1f, 0.1f), true},
+        {"clockwise triangle crossing a box", poly(triangleClockwise), box(0.4f, 0.4f, 0.05f, 0.05f), true},
+        {"clockwise triangle, box beyond its long edge", poly(triangleClockwise), box(0.6f, 0.6f, 0.05f, 0.05f), false},
+        {"bow-tie point order gives the square hull", poly({{0, 0}, {1, 1}, {1, 0}, {0, 1}}), circle(0.5f, 0.9f, 0.05f), true},
+    };
+    for (const OverlapCase& c : cases) {
+        for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (swapped ? " (added the other way round)" : ""));
+            TriggerWorld w;
+            const std::uint32_t first = w.add(swapped ? c.b : c.a);
+            const std::uint32_t second = w.add(swapped ? c.a : c.b);
+            ASSERT_NE(first, TriggerWorld::kInvalid);
+            ASSERT_NE(second, TriggerWorld::kInvalid);
+            Events out;
+            w.step(out);
+            EXPECT_EQ(describe(out), describe(c.overlap ? Events{enter(first, second)} : Events{}));
+            EXPECT_EQ(w.overlapCount(), c.overlap ? 1u : 0u);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Events over steps.
+
+TEST_F(TriggerWorldTest, ToolSweepingThroughATargetEntersStaysAndExits) {
+    const std::uint32_t target = world.add(box(0, 0, 0.5f, 0.5f));
+    world.add(box(0, 3, 0.5f, 0.5f));  // a bystander that must never show up
+    const std::uint32_t tool = world.add(circle(-2, 0, 0.25f));
+    ASSERT_EQ(step(), Events{});
+
+    bool was = false;
+    for (int k = 1; k <= 12; ++k) {
+        const float x = -2.0f + 0.3f * static_cast<float>(k);
+        SCOPED_TRACE("tool at x=" + std::to_string(x));
+        ASSERT_TRUE(world.move(tool, circle(x, 0, 0.25f)));
+        const bool now = std::fabs(x) < 0.75f;
+        Events expected;
+        if (now && !was) expected = {enter(target, tool)};
+        if (now && was) expected = {stay(target, tool)};
+        if (!now && was) expected = {exitOf(target, tool)};
+        EXPECT_EQ(describe(step()), describe(expected));
+        was = now;
+    }
+    EXPECT_FALSE(was);  // the sweep really went all the way through
+}
+
+TEST_F(TriggerWorldTest, UnmovedPairsKeepStayingAndSameGeometryMovesChangeNothing) {
+    const std::uint32_t a = world.add(box(0, 0, 0.5f, 0.5f));
+    const std::uint32_t b = world.add(circle(0.6f, 0, 0.3f));
+    EXPECT_EQ(step(), (Events{enter(a, b)}));
+    for (int i = 0; i < 3; ++i) {
+        if (i == 1) {
+            EXPECT_TRUE(world.move(a, box(0, 0, 0.5f, 0.5f)));
+            EXPECT_TRUE(world.move(b, circle(0.6f, 0, 0.3f)));
+        }
+        if (i == 2) {
+            EXPECT_TRUE(world.move(a, box(0, 0, -0.5f, 0.5f)));  // mirrored: the same area
+        }
+        EXPECT_EQ(step(), (Events{stay(a, b)})) << "step " << i;
+    }
+}
+
+// Every part of a shape counts when it is moved, not just where it sits.
+TEST_F(TriggerWorldTest, ChangingAnyPartOfAShapeTakesEffect) {
+    struct ChangeCase {
+        const char* name;
+        TriggerShape before, after;
+    };
+    const std::vector<ChangeCase> cases{
+        {"box rotation", box(0, 0, 1, 0.1f, 90), box(0, 0, 1, 0.1f, 45)},
+        {"box size", box(0, 0, 0.2f, 0.2f), box(0, 0, 0.6f, 0.6f)},
+        {"box centre, y only", box(0.75f, -1, 0.2f, 0.2f), box(0.75f, 0, 0.2f, 0.2f)},
+        {"circle radius", circle(0, 0, 0.2f), circle(0, 0, 0.7f)},
+        {"one polygon point", poly({{0, 0}, {0.3f, 0}, {0, 0.3f}}), poly({{0, 0}, {0.9f, 0}, {0, 0.3f}})},
+        {"box becomes a circle", box(0, 0.8f, 0.1f, 0.1f), circle(0, 0.8f, 0.9f)},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TriggerWorld w;
+        Events out;
+        const std::uint32_t shape = w.add(c.before);
+        const std::uint32_t probe = w.add(box(0.6f, 0.6f, 0.1f, 0.1f));
+        const std::uint32_t probe2 = w.add(circle(0.75f, 0, 0.1f));
+        w.step(out);
+        ASSERT_EQ(describe(out), "none");
+        ASSERT_TRUE(w.move(shape, c.after));
+        w.step(out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.front().phase, Phase::Enter);
+        EXPECT_EQ(out.front().a, shape);
+        EXPECT_TRUE(out.front().b == probe || out.front().b == probe2);
+        ASSERT_TRUE(w.move(shape, c.before));
+        w.step(out);
+        EXPECT_EQ(describe(out).find("exit"), 0u) << describe(out);
+        EXPECT_EQ(w.overlapCount(), 0u);
+    }
+}
+
+TEST_F(TriggerWorldTest, SmallMovesInsideTheFatAabbStillChangeOverlap) {
+    // The tree keeps a proxy in place while it moves inside its fattened AABB; overlap must
+    // follow the real geometry regardless.
+    const std::uint32_t a = world.add(box(0, 0, 0.5f, 0.5f));
+    const std::uint32_t b = world.add(circle(0.8f, 0, 0.31f));
+    EXPECT_EQ(step(), (Events{enter(a, b)}));
+    ASSERT_TRUE(world.move(b, circle(0.82f, 0, 0.31f)));
+    EXPECT_EQ(step(), (Events{exitOf(a, b)}));
+    ASSERT_TRUE(world.move(b, circle(0.8f, 0, 0.31f)));
+    EXPECT_EQ(step(), (Events{enter(a, b)}));
+}
+
+TEST_F(TriggerWorldTest, CircleInsideAnotherFatAabbButNotTouchingGivesNothing) {
+    world.add(box(0, 0, 0.5f, 0.5f));
+    const std::uint32_t c = world.add(circle(0.55f, 0, 0.02f));  // 0.03 off, inside the 0.1 margin
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(step(), Events{});
+        world.move(c, circle(0.55f, 0.01f * static_cast<float>(i), 0.02f));
+    }
+    EXPECT_EQ(world.overlapCount(), 0u);
+}
+
+TEST_F(TriggerWorldTest, TwoProxiesMovingIntoEachOtherEnterOnce) {
+    const std::uint32_t a = world.add(circle(-2, 0, 0.3f));
+    const std::uint32_t b = world.add(circle(2, 0, 0.3f));
+    EXPECT_EQ(step(), Events{});
+    world.move(a, circle(-0.1f, 0, 0.3f));
+    world.move(b, circle(0.1f, 0, 0.3f));
+    EXPECT_EQ(step(), (Events{enter(a, b)}));
+    world.move(a, circle(0, 0.1f, 0.3f));
+    world.move(b, circle(0, -0.1f, 0.3f));
+    EXPECT_EQ(step(), (Events{stay(a, b)}));
+    EXPECT_EQ(world.overlapCount(), 1u);
+}
+
+TEST_F(TriggerWorldTest, RemovingMidOverlapExitsExactlyOnceAndReAddingEntersAfresh) {
+    const std::uint32_t target = world.add(box(0, 0, 0.5f, 0.5f));
+    const std::uint32_t other = world.add(box(0.4f, 0, 0.5f, 0.5f));
+    const std::uint32_t tool = world.add(circle(0, 0, 0.2f));
+    EXPECT_EQ(step(), (Events{enter(target, other), enter(target, tool), enter(other, tool)}));
+
+    EXPECT_TRUE(world.remove(tool));
+    EXPECT_EQ(world.proxyCount(), 2u);
+    EXPECT_FALSE(world.remove(tool));
+    EXPECT_FALSE(world.move(tool, circle(5, 5, 0.2f)));
+    EXPECT_EQ(step(), (Events{exitOf(target, tool), exitOf(other, tool), stay(target, other)}));
+    EXPECT_EQ(step(), (Events{stay(target, other)}));
+
+    const std::uint32_t again = world.add(circle(0, 0, 0.2f));
+    EXPECT_GT(again, tool);
+    EXPECT_EQ(step(), (Events{enter(target, again), enter(other, again), stay(target, other)}));
+}
+
+TEST_F(TriggerWorldTest, RemoveAndAddInTheSameStepNeverMixUpIds) {
+    const std::uint32_t target = world.add(box(0, 0, 0.5f, 0.5f));
+    const std::uint32_t old = world.add(circle(0, 0, 0.2f));
+    EXPECT_EQ(step(), (Events{enter(target, old)}));
+
+    world.remove(old);
+    const std::uint32_t fresh = world.add(circle(0.1f, 0, 0.2f));
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(step(), (Events{exitOf(target, old), enter(target, fresh)}));
+
+    // Added and removed between two steps: it never overlapped anything.
+    const std::uint32_t blink = world.add(circle(0, 0, 0.2f));
+    world.remove(blink);
+    EXPECT_EQ(step(), (Events{stay(target, fresh)}));
+    EXPECT_EQ(world.proxyCount(), 2u);
+
+    // Moved, then removed in the same step: one exit, nothing else.
+    world.move(fresh, circle(0.2f, 0, 0.2f));
+    world.remove(fresh);
+    EXPECT_EQ(step(), (Events{exitOf(target, fresh)}));
+
+    // Freed slots get reused; the ids do not.
+    const std::uint32_t later = world.add(circle(0, 0, 0.2f));
+    EXPECT_GT(later, blink);
+    EXPECT_EQ(step(), (Events{enter(target, later)}));
+}
+
+TEST_F(TriggerWorldTest, EventsComeOutExitsEntersStaysEachSortedByPair) {
+    const std::uint32_t left = world.add(box(0, 0, 1, 1));    // 1
+    const std::uint32_t right = world.add(box(10, 0, 1, 1));  // 2
+    const std::uint32_t t3 = world.add(circle(0, 0, 0.2f));   // 3, on left
+    const std::uint32_t t4 = world.add(circle(10, 0, 0.2f));  // 4, on right
+    const std::uint32_t t5 = world.add(circle(20, 0, 0.2f));  // 5, nowhere
+    ASSERT_EQ(t5, 5u);
+    EXPECT_EQ(step(), (Events{enter(left, t3), enter(right, t4)}));
+
+    // Moves given in reverse id order; output order must not care.
+    world.move(t5, circle(0, 0.5f, 0.2f));
+    world.move(t3, circle(10, 0.1f, 0.2f));
+    EXPECT_EQ(describe(step()),
+              describe({exitOf(left, t3), enter(left, t5), enter(right, t3), enter(t3, t4), stay(right, t4)}));
+
+    world.remove(t4);
+    world.move(t5, circle(10, -0.1f, 0.2f));
+    EXPECT_EQ(describe(step()), describe({exitOf(left, t5), exitOf(right, t4), exitOf(t3, t4), enter(right, t5),
+                                          enter(t3, t5), stay(right, t3)}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Bad geometry is refused, logged once, and changes nothing.
+
+struct BadShapeCase {
+    const char* name;
+    TriggerShape shape;
+};
+
+TEST_F(TriggerWorldTest, BadShapesAreRefusedWithOneWarningAndNoChange) {
+    const std::vector<BadShapeCase> cases{
+        {"polygon with 2 points", poly({{0, 0}, {1, 0}})},
+        {"polygon with 9 points",
+         poly({{1, 0}, {0.7f, 0.7f}, {0, 1}, {-0.7f, 0.7f}, {-1, 0}, {-0.7f, -0.7f}, {0, -1}, {0.7f, -0.7f}, {0.9f, -0.3f}})},
+        {"polygon with a NaN point", poly({{0, 0}, {1, 0}, {kNaN, 1}})},
+        {"polygon with an infinite point", poly({{0, 0}, {1, 0}, {0, kInf}})},
+        {"polygon on one line", poly({{0, 0}, {1, 1}, {2, 2}, {3, 3}})},
+        {"polygon of one repeated point", poly({{1, 1}, {1, 1}, {1, 1}})},
+        {"polygon points within welding distance", poly({{0, 0}, {0.001f, 0}, {0, 0.001f}})},
+        {"polygon thinner than a hair's breadth", poly({{0, 0}, {1, 0}, {0.5f, 0.000001f}})},
+        {"box with zero width", box(0, 0, 0, 1)},
+        {"box with a NaN centre", box(kNaN, 0, 1, 1)},
+        {"box with an infinite rotation", box(0, 0, 1, 1, kInf)},
+        {"box too large for floats", box(3e38f, 0, 3e38f, 1)},
+        {"circle with zero radius", circle(0, 0, 0)},
+        {"circle with a NaN radius", circle(0, 0, kNaN)},
+        {"circle with an infinite centre", circle(0, -kInf, 1)},
+        {"shape of no known kind", [] {
+             TriggerShape s = circle(0, 0, 1);
+             s.kind = static_cast<TriggerShape::Kind>(7);
+             return s;
+         }()},
+    };
+    const std::uint32_t a = world.add(box(0, 0, 0.5f, 0.5f));
+    const std::uint32_t b = world.add(circle(0.6f, 0, 0.3f));
+    ASSERT_EQ(step(), (Events{enter(a, b)}));
+    for (const BadShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(c.shape.problem(), nullptr);
+        {
+            LogCapture log;
+            EXPECT_EQ(world.add(c.shape), TriggerWorld::kInvalid);
+            EXPECT_EQ(log.warnings(), 1) << log.text();
+        }
+        {
+            LogCapture log;
+            EXPECT_FALSE(world.move(b, c.shape));
+            EXPECT_EQ(log.warnings(), 1) << log.text();
+        }
+        EXPECT_EQ(world.proxyCount(), 2u);
+        EXPECT_EQ(step(), (Events{stay(a, b)}));  // b kept its old geometry
+        EXPECT_TRUE(world.move(b, circle(0.6f, 0, 0.3f)));
+    }
+}
+
+// A target shrinking to nothing in a tween pushes a bad shape every step: one warning, not
+// one a step, and a fresh one only after it has been good again.
+TEST_F(TriggerWorldTest, RepeatedBadMovesWarnOnceUntilAGoodMove) {
+    const std::uint32_t a = world.add(box(0, 0, 0.5f, 0.5f));
+    const std::uint32_t b = world.add(circle(2, 0, 0.3f));
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(world.move(b, circle(2, 0, 0)));
+    EXPECT_FALSE(world.move(b, box(2, 0, 0, 0)));
+    EXPECT_FALSE(world.move(a, poly({{0, 0}, {1, 1}})));
+    EXPECT_EQ(log.warnings(), 2) << log.text();
+    EXPECT_TRUE(world.move(b, circle(2, 0, 0.4f)));
+    EXPECT_FALSE(world.move(b, circle(2, 0, 0)));
+    EXPECT_EQ(log.warnings(), 3) << log.text();
+}
+
+TEST_F(TriggerWorldTest, EdgeOfValidShapesIsAccepted) {
+    const std::vector<TriggerShape> good{
+        poly({{1, 0}, {0.7f, 0.7f}, {0, 1}, {-0.7f, 0.7f}, {-1, 0}, {-0.7f, -0.7f}, {0, -1}, {0.7f, -0.7f}}),
+        poly({{0, 0}, {1, 0}, {0, 1}, {0.2f, 0.2f}}),  // an inner point is dropped by the hull
+        poly({{0, 0}, {1, 0}, {1, 0}, {0, 1}}),        // a repeated point is welded
+        circle(0, 0, -0.5f),                             // mirrored scale
+        box(0, 0, 0.01f, 0.01f, 720),
+    };
+    for (std::size_t i = 0; i < good.size(); ++i) {
+        SCOPED_TRACE("shape " + std::to_string(i));
+        EXPECT_EQ(good[i].problem(), nullptr);
+        EXPECT_NE(world.add(good[i]), TriggerWorld::kInvalid);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Pointer picking.
+
+TEST_F(TriggerWorldTest, QueryPointPicksEveryContainingProxyInIdOrder) {
+    const std::uint32_t square = world.add(box(0, 0, 1, 1));
+    const std::uint32_t disc = world.add(circle(0.5f, 0, 0.6f));
+    const std::uint32_t diamond = world.add(box(5, 0, 0.5f, 0.5f, 45));
+    const std::uint32_t triangle = world.add(poly({{10, 0}, {10, 1}, {11, 0}}));  // clockwise
+    const std::uint32_t gone = world.add(circle(0, 0, 3));
+    world.remove(gone);
+
+    struct PointCase {
+        Vec2 p;
+        std::vector<std::uint32_t> ids;
+    };
+    const std::vector<PointCase> cases{
+        {{0.5f, 0}, {square, disc}},
+        {{-0.9f, 0.9f}, {square}},
+        {{0, 1}, {square}},            // on an edge
+        {{1.1f, 0}, {disc}},           // on the circle's rim
+        {{5.4f, 0.4f}, {}},            // inside the diamond's AABB, outside the diamond
+        {{5.1f, 0.1f}, {diamond}},
+        {{10.2f, 0.2f}, {triangle}},
+        {{10.8f, 0.8f}, {}},
+        {{2.5f, 2.5f}, {}},            // only the removed circle was here
+        {{kNaN, 0}, {}},
+        {{0, kInf}, {}},
+    };
+    std::vector<std::uint32_t> out{99};
+    for (const PointCase& c : cases) {
+        SCOPED_TRACE("point " + std::to_string(c.p.x) + "," + std::to_string(c.p.y));
+        world.queryPoint(c.p, out);
+        EXPECT_EQ(out, c.ids);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// A long scripted run against "test every pair every step".
+
+// Plain Box2D shape setup (SetAsBox / Set, skin removed): independent of the world's own
+// hull code, so both have to agree on what the drawn geometry is.
+struct OracleShape {
+    explicit OracleShape(const TriggerShape& s) {
+        switch (s.kind) {
+            case TriggerShape::Kind::Circle:
+                isCircle = true;
+                circle.m_p.Set(s.centre.x, s.centre.y);
+                circle.m_radius = std::fabs(s.radius);
+                break;
+            case TriggerShape::Kind::Box:
+                polygon.SetAsBox(std::fabs(s.halfSize.x), std::fabs(s.halfSize.y), b2Vec2(s.centre.x, s.centre.y),
+                                 s.degrees * kDegToRad);
+                break;
+            case TriggerShape::Kind::Polygon: {
+                std::vector<b2Vec2> pts;
+                for (const Vec2 p : s.points) pts.emplace_back(p.x, p.y);
+                polygon.Set(pts.data(), static_cast<int32>(pts.size()));
+                break;
+            }
+        }
+        polygon.m_radius = 0;
+    }
+    const b2Shape* get() const { return isCircle ? static_cast<const b2Shape*>(&circle) : &polygon; }
+
+    b2PolygonShape polygon;
+    b2CircleShape circle;
+    bool isCircle = false;
+};
+
+class Oracle {
+public:
+    void set(std::uint32_t id, const TriggerShape& s) { shapes_.insert_or_assign(id, s); }
+    void erase(std::uint32_t id) { shapes_.erase(id); }
+    std::size_t overlaps() const { return last_.size(); }
+
+    Events step() {
+        b2Transform xf;
+        xf.SetIdentity();
+        std::vector<std::pair<std::uint32_t, OracleShape>> built;
+        for (const auto& [id, s] : shapes_) built.emplace_back(id, OracleShape(s));
+        std::set<std::pair<std::uint32_t, std::uint32_t>> now;
+        for (std::size_t i = 0; i < built.size(); ++i)
+            for (std::size_t j = i + 1; j < built.size(); ++j)
+                if (b2TestOverlap(built[i].second.get(), 0, built[j].second.get(), 0, xf, xf))
+                    now.insert({built[i].first, built[j].first});
+        Events out;
+        for (const auto& p : last_)
+            if (!now.count(p)) out.push_back(exitOf(p.first, p.second));
+        for (const auto& p : now)
+            if (!last_.count(p)) out.push_back(enter(p.first, p.second));
+        for (const auto& p : now)
+            if (last_.count(p)) out.push_back(stay(p.first, p.second));
+        last_ = std::move(now);
+        return out;
+    }
+
+private:
+    std::map<std::uint32_t, TriggerShape> shapes_;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> last_;
+};
+
+TriggerShape randomShape(std::mt19937& rng) {
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const Vec2 c{uni(0, 6), uni(0, 6)};
+    switch (std::uniform_int_distribution<int>(0, 2)(rng)) {
+        case 0: return TriggerShape::box(c, {uni(0.1f, 0.5f), uni(0.1f, 0.5f)}, uni(0, 360));
+        case 1: return TriggerShape::circle(c, uni(0.1f, 0.5f));
+        default: {
+            const int n = std::uniform_int_distribution<int>(3, 8)(rng);
+            const float slice = 2 * kPi / static_cast<float>(n), start = uni(0, 2 * kPi), r = uni(0.15f, 0.5f);
+            std::vector<Vec2> pts;
+            for (int k = 0; k < n; ++k) {
+                const float angle = start + slice * (static_cast<float>(k) + uni(-0.3f, 0.3f));
+                pts.push_back({c.x + r * std::cos(angle), c.y + r * std::sin(angle)});
+            }
+            if (rng() % 2) std::reverse(pts.begin(), pts.end());  // clockwise
+            if (rng() % 4 == 0) std::shuffle(pts.begin(), pts.end(), rng);
+            return TriggerShape::polygon(std::move(pts));
+        }
+    }
+}
+
+TriggerShape nudged(TriggerShape s, Vec2 d) {
+    s.centre = s.centre + d;
+    for (Vec2& p : s.points) p = p + d;
+    return s;
+}
+
+TEST(TriggerWorldOracle, LongScriptedRunMatchesTestingEveryPair) {
+    std::mt19937 rng(20240611);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+    auto small = [&] { return std::uniform_real_distribution<float>(-0.08f, 0.08f)(rng); };
+    TriggerWorld world;
+    Oracle oracle;
+    std::map<std::uint32_t, TriggerShape> live;
+    auto addOne = [&] {
+        const TriggerShape s = randomShape(rng);
+        const std::uint32_t id = world.add(s);
+        ASSERT_NE(id, TriggerWorld::kInvalid);
+        live[id] = s;
+        oracle.set(id, s);
+    };
+    for (int i = 0; i < 30; ++i) addOne();
+
+    int enters = 0, exits = 0, stays = 0;
+    Events out;
+    for (int stepNo = 0; stepNo < 400; ++stepNo) {
+        for (auto& [id, shape] : live) {
+            if (chance(0.2)) shape = nudged(shape, {small(), small()});
+            else if (chance(0.05)) shape = randomShape(rng);
+            else if (!chance(0.1)) continue;  // else: pushed again unchanged
+            ASSERT_TRUE(world.move(id, shape));
+            oracle.set(id, shape);
+        }
+        if (chance(0.3)) addOne();
+        if (chance(0.3) && !live.empty()) {
+            auto victim = std::next(live.begin(), static_cast<std::ptrdiff_t>(rng() % live.size()));
+            ASSERT_TRUE(world.remove(victim->first));
+            oracle.erase(victim->first);
+            live.erase(victim);
+        }
+        world.step(out);
+        const Events expected = oracle.step();
+        ASSERT_EQ(describe(out), describe(expected)) << "step " << stepNo;
+        ASSERT_EQ(world.overlapCount(), oracle.overlaps());
+        ASSERT_EQ(world.proxyCount(), live.size());
+        for (const TriggerEvent& e : out) {
+            enters += e.phase == Phase::Enter;
+            exits += e.phase == Phase::Exit;
+            stays += e.phase == Phase::Stay;
+        }
+    }
+    // The run must actually exercise every kind of event.
+    EXPECT_GT(enters, 100);
+    EXPECT_GT(exits, 100);
+    EXPECT_GT(stays, 300);
+}
+
+}  // namespace
+}  // namespace spa
