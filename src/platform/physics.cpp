@@ -29,6 +29,44 @@ bool Collider::overlapsPoint(Vec2 world) const {
     return !hits.empty();
 }
 
+bool Collider::unchangedSinceSync() {
+    const Affine w = transform().localToWorld();
+    std::array<float, kKeySize> key{};
+    const std::size_t n = shapeKey(key.data());
+    const bool same = synced_ && n <= kKeySize && n == syncedKeyLen_ && key == syncedKey_ && w.a == syncedWorld_.a &&
+                      w.b == syncedWorld_.b && w.c == syncedWorld_.c && w.d == syncedWorld_.d &&
+                      w.tx == syncedWorld_.tx && w.ty == syncedWorld_.ty;
+    syncedWorld_ = w;
+    syncedKey_ = key;
+    syncedKeyLen_ = n;
+    synced_ = true;
+    return same;
+}
+
+std::size_t BoxCollider2D::shapeKey(float* out) const {
+    out[0] = offset.x, out[1] = offset.y, out[2] = size.x, out[3] = size.y;
+    return 4;
+}
+
+std::size_t CircleCollider2D::shapeKey(float* out) const {
+    out[0] = offset.x, out[1] = offset.y, out[2] = radius;
+    return 3;
+}
+
+std::size_t PolygonCollider2D::shapeKey(float* out) const {
+    // More points than the key holds cannot be proved unchanged: report "too long" and the
+    // step re-sends the shape (the trigger world refuses more than 8 points anyway).
+    if (3 + 2 * points.size() > kKeySize) return kKeySize + 1;
+    out[0] = offset.x, out[1] = offset.y;
+    out[2] = static_cast<float>(points.size());
+    std::size_t n = 3;
+    for (const Vec2& p : points) {
+        out[n++] = p.x;
+        out[n++] = p.y;
+    }
+    return n;
+}
+
 TriggerShape BoxCollider2D::worldShape() const {
     const Transform& t = transform();
     const Vec3 centre = t.transformPoint({offset.x, offset.y, 0});
@@ -95,6 +133,8 @@ void Physics::add(Collider& c) {
     }
     c.proxy_ = id;
     colliders_[id] = {&c, c.lifeToken(), nextOrder_++};
+    c.synced_ = false;
+    c.unchangedSinceSync();
 }
 
 void Physics::remove(Collider& c) {
@@ -155,7 +195,7 @@ void Physics::step() {
     std::sort(ids.begin(), ids.end());
     for (std::uint32_t id : ids) {
         Entry& e = colliders_[id];
-        if (e.token->alive) world_->move(id, e.collider->worldShape());
+        if (e.token->alive && !e.collider->unchangedSinceSync()) world_->move(id, e.collider->worldShape());
     }
     std::vector<TriggerEvent> events;
     world_->step(events);

@@ -8,6 +8,7 @@
 // each in the order of the colliders' registration (deterministic, whatever the hash order).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,10 +46,22 @@ public:
     // The middle of the area in world space (where a pointer aims to hit it).
     virtual Vec2 worldCentre() const { return transform().transformPoint({offset.x, offset.y, 0}).xy(); }
 
+protected:
+    // Writes the shape's own numbers (offset, size, points...) into out (room for kKeySize
+    // floats) and returns how many; the physics step skips areas whose key and transform
+    // have not changed since the last step.
+    static constexpr std::size_t kKeySize = 24;
+    virtual std::size_t shapeKey(float* out) const = 0;
+
 private:
     friend class Physics;
+    bool unchangedSinceSync();
     std::uint32_t proxy_ = 0xffffffffu;
     std::uint32_t lastProxy_ = 0xffffffffu;
+    Affine syncedWorld_{};
+    std::array<float, kKeySize> syncedKey_{};
+    std::size_t syncedKeyLen_ = 0;
+    bool synced_ = false;
 };
 
 class BoxCollider2D : public Collider {
@@ -58,6 +71,9 @@ public:
     static void bind(ClassBuilder<BoxCollider2D>& b) { b.field("size", &BoxCollider2D::size); }
     TriggerShape worldShape() const override;
     std::vector<Vec2> localOutline() const override;
+
+protected:
+    std::size_t shapeKey(float* out) const override;
 };
 
 class CircleCollider2D : public Collider {
@@ -67,6 +83,9 @@ public:
     static void bind(ClassBuilder<CircleCollider2D>& b) { b.field("radius", &CircleCollider2D::radius); }
     TriggerShape worldShape() const override;
     std::vector<Vec2> localOutline() const override;
+
+protected:
+    std::size_t shapeKey(float* out) const override;
 };
 
 class PolygonCollider2D : public Collider {
@@ -77,6 +96,9 @@ public:
     TriggerShape worldShape() const override;
     std::vector<Vec2> localOutline() const override;
     Vec2 worldCentre() const override;
+
+protected:
+    std::size_t shapeKey(float* out) const override;
 };
 
 class Physics {
