@@ -1,0 +1,468 @@
+// Vector sprites: reading and parsing SVG files (librsvg), rasterising them with cairo straight
+// into SDL surfaces, the per-size LRU cache and the placeholder for art that cannot be drawn.
+//
+// Notes on the shape:
+// - Cairo's ARGB32 and SDL's ARGB8888 are the same native-endian 32-bit layout, so cairo draws
+//   directly into the SDL surface's pixels and only the alpha convention is fixed afterwards
+//   (cairo premultiplies, SDL textures blend straight alpha). No intermediate copy.
+// - A cache hit is two hash lookups (the name, then the sprite and size) and an LRU splice.
+//   Sizes are keyed by the sprite's record, not its name, so the second lookup hashes three
+//   words; a sprite asked at hundreds of sizes (an animated scale) costs no more per hit.
+// - A problem is decided once per name, when the name is first seen, and logged right there;
+//   later draws of that name only get the placeholder, silently. A document that parses but
+//   fails to draw later is turned into a placeholder the same way, once.
+#include "platform/sprites.hpp"
+
+#include <SDL.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <list>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace spa {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// CSS pixels: 96 per inch, so "1in" or "25.4mm" in an exported file mean 96 px.
+constexpr double kSvgDpi = 96.0;
+constexpr std::size_t kMaxNameLength = 200;
+
+// Names and paths go into log lines; control bytes and endless names must not.
+std::string printable(std::string_view s) {
+    constexpr std::size_t kMax = 120;
+    std::string out;
+    for (const char c : s.substr(0, kMax)) {
+        const auto u = static_cast<unsigned char>(c);
+        out += (u >= 0x20 && u < 0x7f) ? c : '?';
+    }
+    if (s.size() > kMax) out += "...";
+    return out;
+}
+
+std::string describeChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u > 0x20 && u < 0x7f) return std::string("'") + c + "'";
+    if (c == ' ') return "a space";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "byte 0x%02x", u);
+    return buf;
+}
+
+bool isNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// GLib error messages often end in a newline; a log line should not.
+std::string takeError(GError*& err, std::string_view fallback) {
+    std::string text = err && err->message ? err->message : std::string(fallback);
+    if (err) g_clear_error(&err);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+struct HandleUnref {
+    void operator()(RsvgHandle* h) const { g_object_unref(h); }
+};
+using HandlePtr = std::unique_ptr<RsvgHandle, HandleUnref>;
+
+// Reads a sprite file whole. False with a reason for the player's log when it cannot.
+bool readSpriteFile(const fs::path& file, const fs::path& canonicalFolder, std::string& bytes, std::string& why) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (!fs::exists(st)) {
+        why = ec && ec != std::errc::no_such_file_or_directory ? ec.message() : "no such file";
+        return false;
+    }
+    if (fs::is_directory(st)) {
+        why = "is a folder, not a file";
+        return false;
+    }
+    if (!fs::is_regular_file(st)) {
+        why = "is not a regular file";
+        return false;
+    }
+    // Names cannot spell their way out of the folder; a link inside it must not either.
+    if (!canonicalFolder.empty()) {
+        const fs::path real = fs::canonical(file, ec);
+        const fs::path rel = ec ? fs::path() : real.lexically_relative(canonicalFolder);
+        if (rel.empty() || *rel.begin() == "..") {
+            why = "resolves outside the sprites folder (a link?)";
+            return false;
+        }
+    }
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) {
+        why = std::generic_category().message(errno);
+        return false;
+    }
+    bytes.clear();
+    char buf[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+        bytes.append(buf, n);
+        if (bytes.size() > kMaxSpriteFileBytes) {
+            why = "is larger than " + std::to_string(kMaxSpriteFileBytes >> 20) + " MiB";
+            ok = false;
+            break;
+        }
+        if (n < sizeof buf) {
+            if (std::ferror(f)) {
+                why = std::string("read error: ") + std::generic_category().message(errno);
+                ok = false;
+            }
+            break;
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+
+std::optional<Vec2> documentSize(RsvgHandle* h) {
+    double w = 0, hh = 0;
+    if (rsvg_handle_get_intrinsic_size_in_pixels(h, &w, &hh) && std::isfinite(w) && std::isfinite(hh) && w > 0 &&
+        hh > 0)
+        return Vec2{static_cast<float>(w), static_cast<float>(hh)};
+    gboolean hasViewBox = FALSE;
+    RsvgRectangle vb{};
+    rsvg_handle_get_intrinsic_dimensions(h, nullptr, nullptr, nullptr, nullptr, &hasViewBox, &vb);
+    if (hasViewBox && std::isfinite(vb.width) && std::isfinite(vb.height) && vb.width > 0 && vb.height > 0)
+        return Vec2{static_cast<float>(vb.width), static_cast<float>(vb.height)};
+    return std::nullopt;
+}
+
+std::uint32_t* row(SDL_Surface* s, int y) {
+    return static_cast<std::uint32_t*>(static_cast<void*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch));
+}
+
+// Cairo leaves colour multiplied by alpha; SDL blends straight colour.
+void unpremultiply(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        std::uint32_t* p = row(s, y);
+        for (int x = 0; x < s->w; ++x) {
+            const std::uint32_t v = p[x];
+            const std::uint32_t a = v >> 24;
+            if (a == 255) continue;
+            if (a == 0) {
+                p[x] = 0;
+                continue;
+            }
+            auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+            p[x] = (a << 24) | (un((v >> 16) & 0xff) << 16) | (un((v >> 8) & 0xff) << 8) | un(v & 0xff);
+        }
+    }
+}
+
+// Renders the document stretched over the whole surface. False with cairo's or librsvg's reason.
+bool drawDocument(RsvgHandle* h, std::optional<Vec2> native, SDL_Surface* s, std::string& why) {
+    cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(s->pixels),
+                                                                  CAIRO_FORMAT_ARGB32, s->w, s->h, s->pitch);
+    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) {
+        why = cairo_status_to_string(cairo_surface_status(target));
+        cairo_surface_destroy(target);
+        return false;
+    }
+    cairo_t* cr = cairo_create(target);
+    RsvgRectangle viewport{0, 0, static_cast<double>(s->w), static_cast<double>(s->h)};
+    if (native) {
+        // Lay the document out at its own size, then stretch: render_document alone would
+        // keep the aspect ratio and letterbox.
+        cairo_scale(cr, s->w / static_cast<double>(native->x), s->h / static_cast<double>(native->y));
+        viewport.width = native->x;
+        viewport.height = native->y;
+    }
+    GError* err = nullptr;
+    bool ok = rsvg_handle_render_document(h, cr, &viewport, &err) != FALSE;
+    if (!ok) why = takeError(err, "librsvg gave no reason");
+    if (err) g_clear_error(&err);
+    if (ok && cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        ok = false;
+        why = cairo_status_to_string(cairo_status(cr));
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+    return ok;
+}
+
+// The "this art is missing" look: a magenta/white checker crossed corner to corner in the
+// outline plum with a white edge. Loud on purpose, and the same size as the art it replaces.
+void drawPlaceholder(SDL_Surface* s) {
+    constexpr std::uint32_t kMagenta = 0xffff00ff, kWhite = 0xffffffff, kInk = 0xff5b3a55;
+    const int w = s->w, h = s->h, small = std::min(w, h);
+    const int cell = std::max(1, small / 6);
+    const double len = std::sqrt(double(w) * w + double(h) * h);
+    const double ink = std::max(1.0, small / 10.0) / 2, edge = ink + std::max(1.0, small / 40.0);
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* p = row(s, y);
+        for (int x = 0; x < w; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double d1 = std::abs(h * px - w * py) / len;
+            const double d2 = std::abs(h * px + w * py - double(w) * h) / len;
+            const double d = std::min(d1, d2);
+            if (d < ink)
+                p[x] = kInk;
+            else if (d < edge)
+                p[x] = kWhite;
+            else
+                p[x] = ((x / cell + y / cell) % 2 == 0) ? kMagenta : kWhite;
+        }
+    }
+}
+
+int clampSide(int v) { return std::clamp(v, 1, kMaxSpriteSide); }
+
+// Float sizes: NaN and negatives become 0 and huge ones kMaxSpriteSide + 1, so the clamp
+// that follows notices and reports them.
+int roundSide(float v) {
+    if (!(v >= 0.0f)) return 0;
+    if (v >= static_cast<float>(kMaxSpriteSide) + 1.0f) return kMaxSpriteSide + 1;
+    return static_cast<int>(std::lround(v));
+}
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+}  // namespace
+
+std::optional<std::string> spriteNameProblem(std::string_view name) {
+    if (name.empty()) return "the name is empty";
+    if (name.size() > kMaxNameLength)
+        return "the name is longer than " + std::to_string(kMaxNameLength) + " characters";
+    if (name.front() == '/' || name.front() == '\\') return "an absolute path is not a sprite name";
+    for (std::size_t start = 0;;) {
+        const std::size_t end = name.find('/', start);
+        const std::string_view seg = name.substr(start, end == std::string_view::npos ? end : end - start);
+        if (seg == "..") return "'..' would leave the sprites folder";
+        if (seg.empty()) return "the name has an empty segment ('//' or a '/' at the end)";
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    for (const char c : name) {
+        if (c == '/' || isNameChar(c)) continue;
+        if (c == '.')
+            return name.ends_with(".svg") ? "sprite names have no extension, drop the \".svg\""
+                                          : "'.' is not allowed in sprite names";
+        if (c == '\\') return "'\\' is not allowed in sprite names (subfolders use '/')";
+        return describeChar(c) + " is not allowed in sprite names (letters, digits, '_', '-', '/')";
+    }
+    return std::nullopt;
+}
+
+struct SpriteLibrary::Impl {
+    struct Sprite;
+    struct Raster {
+        Sprite* owner;
+        int w, h;
+        SDL_Surface* surface;
+        std::size_t bytes;
+    };
+    using Lru = std::list<Raster>;  // front: most recently used
+    struct Sprite {
+        SpriteInfo info;
+        HandlePtr handle;
+        bool sizeReported = false;
+        bool memoryReported = false;
+    };
+    struct Key {
+        const Sprite* sprite;
+        int w, h;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const noexcept {
+            const std::size_t p = std::hash<const void*>{}(k.sprite);
+            const auto wh = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.w)) << 32) |
+                            static_cast<std::uint32_t>(k.h);
+            return p ^ (std::hash<std::uint64_t>{}(wh) + 0x9e3779b97f4a7c15ull + (p << 6) + (p >> 2));
+        }
+    };
+
+    fs::path folder;
+    fs::path canonicalFolder;  // empty when the folder does not exist
+    std::size_t cap;
+    std::unordered_map<std::string, std::unique_ptr<Sprite>, StringHash, std::equal_to<>> sprites;
+    Lru lru;
+    std::unordered_map<Key, Lru::iterator, KeyHash> index;
+    SpriteCacheStats stats;
+
+    Impl(fs::path f, std::size_t bytes) : folder(std::move(f)), cap(bytes) {
+        std::error_code ec;
+        if (fs::is_directory(folder, ec)) {
+            canonicalFolder = fs::canonical(folder, ec);
+            if (ec) canonicalFolder.clear();
+        } else {
+            spdlog::warn("sprites folder {} is missing or not a folder; every sprite will be drawn as a placeholder",
+                         printable(folder.string()));
+        }
+    }
+
+    ~Impl() {
+        for (Raster& r : lru) SDL_FreeSurface(r.surface);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    Sprite& get(std::string_view name) {
+        if (auto it = sprites.find(name); it != sprites.end()) return *it->second;
+        auto sprite = std::make_unique<Sprite>();
+        load(*sprite, name);
+        return *sprites.emplace(std::string(name), std::move(sprite)).first->second;
+    }
+
+    void refuse(Sprite& s, std::string reason) {
+        s.info.placeholder = true;
+        s.info.nativeSize.reset();
+        s.handle.reset();
+        if (s.info.file.empty())
+            spdlog::warn("sprite '{}' refused: {}; drawing a placeholder (names are relative to {})",
+                         printable(s.info.name), reason, printable(folder.string()));
+        else
+            spdlog::warn("sprite '{}': {}: {}; drawing a placeholder", printable(s.info.name),
+                         printable(s.info.file.string()), reason);
+        s.info.problem = std::move(reason);
+    }
+
+    void load(Sprite& s, std::string_view name) {
+        s.info.name = std::string(name);
+        if (auto problem = spriteNameProblem(name)) return refuse(s, std::move(*problem));
+        s.info.file = folder / (std::string(name) + ".svg");
+        std::string bytes, why;
+        if (!readSpriteFile(s.info.file, canonicalFolder, bytes, why)) return refuse(s, std::move(why));
+        GError* err = nullptr;
+        HandlePtr handle(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &err));
+        if (!handle) return refuse(s, "not a usable SVG: " + takeError(err, "librsvg gave no reason"));
+        if (err) g_clear_error(&err);
+        rsvg_handle_set_dpi(handle.get(), kSvgDpi);
+        s.info.nativeSize = documentSize(handle.get());
+        s.handle = std::move(handle);
+    }
+
+    void drop(Lru::iterator it) {
+        index.erase(Key{it->owner, it->w, it->h});
+        SDL_FreeSurface(it->surface);
+        stats.bytes -= it->bytes;
+        lru.erase(it);
+    }
+
+    void evictTo(std::size_t limit, std::size_t keep) {
+        while (stats.bytes > limit && lru.size() > keep) {
+            drop(std::prev(lru.end()));
+            ++stats.evictions;
+        }
+    }
+
+    SDL_Surface* rasterise(Sprite& s, int w, int h) {
+        SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surf) {
+            if (!s.memoryReported)
+                spdlog::error("sprite '{}': cannot make a {}x{} surface: {}", printable(s.info.name), w, h,
+                              SDL_GetError());
+            s.memoryReported = true;
+            return nullptr;
+        }
+        SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
+        if (!s.info.placeholder) {
+            std::string why;
+            if (drawDocument(s.handle.get(), s.info.nativeSize, surf, why)) {
+                unpremultiply(surf);
+                return surf;
+            }
+            // Drawn once, broken for good: the sizes already cached go too, so the sprite
+            // looks the same at every size.
+            for (auto it = lru.begin(); it != lru.end();) {
+                const auto next = std::next(it);
+                if (it->owner == &s) drop(it);
+                it = next;
+            }
+            refuse(s, "cannot be drawn: " + why);
+        }
+        drawPlaceholder(surf);
+        return surf;
+    }
+
+    SDL_Surface* surface(std::string_view name, int w, int h) {
+        Sprite& s = get(name);
+        const int cw = clampSide(w), ch = clampSide(h);
+        if ((cw != w || ch != h) && !s.sizeReported) {
+            s.sizeReported = true;
+            spdlog::warn("sprite '{}': asked for {}x{} pixels, drawing {}x{} (each side is 1..{})",
+                         printable(s.info.name), w, h, cw, ch, kMaxSpriteSide);
+        }
+        if (const auto found = index.find(Key{&s, cw, ch}); found != index.end()) {
+            ++stats.hits;
+            lru.splice(lru.begin(), lru, found->second);
+            return found->second->surface;
+        }
+        ++stats.misses;
+        SDL_Surface* surf = rasterise(s, cw, ch);
+        if (!surf) return nullptr;
+        const std::size_t bytes = static_cast<std::size_t>(surf->pitch) * static_cast<std::size_t>(surf->h);
+        lru.push_front(Raster{&s, cw, ch, surf, bytes});
+        index.emplace(Key{&s, cw, ch}, lru.begin());
+        stats.bytes += bytes;
+        evictTo(cap, 1);
+        return surf;
+    }
+};
+
+SpriteLibrary::SpriteLibrary(fs::path folder, std::size_t cacheBytes)
+    : impl_(std::make_unique<Impl>(std::move(folder), cacheBytes)) {}
+SpriteLibrary::~SpriteLibrary() = default;
+SpriteLibrary::SpriteLibrary(SpriteLibrary&&) noexcept = default;
+SpriteLibrary& SpriteLibrary::operator=(SpriteLibrary&&) noexcept = default;
+
+const fs::path& SpriteLibrary::folder() const { return impl_->folder; }
+
+const SpriteInfo& SpriteLibrary::lookup(std::string_view name) { return impl_->get(name).info; }
+
+SDL_Surface* SpriteLibrary::surface(std::string_view name, int w, int h) { return impl_->surface(name, w, h); }
+
+SDL_Surface* SpriteLibrary::surface(std::string_view name, Vec2 size) {
+    return impl_->surface(name, roundSide(size.x), roundSide(size.y));
+}
+
+SDL_Surface* SpriteLibrary::surface(std::string_view name) {
+    const std::optional<Vec2> native = lookup(name).nativeSize;
+    if (!native) return impl_->surface(name, kFallbackSpriteSide, kFallbackSpriteSide);
+    auto up = [](float v) { return clampSide(static_cast<int>(std::ceil(std::min(v, float(kMaxSpriteSide))))); };
+    return impl_->surface(name, up(native->x), up(native->y));
+}
+
+void SpriteLibrary::setCacheLimit(std::size_t bytes) {
+    impl_->cap = bytes;
+    impl_->evictTo(bytes, 0);
+}
+
+std::size_t SpriteLibrary::cacheLimit() const { return impl_->cap; }
+
+void SpriteLibrary::clearCache() {
+    while (!impl_->lru.empty()) impl_->drop(impl_->lru.begin());
+}
+
+SpriteCacheStats SpriteLibrary::stats() const {
+    SpriteCacheStats s = impl_->stats;
+    s.surfaces = impl_->lru.size();
+    return s;
+}
+
+void SpriteLibrary::resetStats() {
+    impl_->stats.hits = impl_->stats.misses = impl_->stats.evictions = 0;
+}
+
+}  // namespace spa

@@ -1,0 +1,123 @@
+// Vector sprites: the game's art is SVG (content/sprites/, see its README for the look), and
+// this library turns a sprite name into pixels the renderer can upload.
+//
+// Why it is shaped so:
+// - A sprite file is read and parsed once per name, by us (so we decide what a name may
+//   reach: names come from scene files, which are outside input). The parsed document is
+//   kept; pixels are rasterised once per (name, pixel size) and kept in an LRU cache with a
+//   memory cap, because a scene draws the same few sprites at the same sizes every frame and
+//   a raster costs milliseconds while a cache hit costs a hash lookup.
+// - Asking for a sprite at a size means "stretch the whole document to exactly w x h", the
+//   way a sprite quad is stretched by its rectangle. Rasterising at the size it will be
+//   drawn keeps outlines crisp on every screen; the renderer should ask for stable sizes
+//   (a bubble that grows should scale its texture, not ask for a new raster each frame).
+// - Bad content never stops the game and never reaches the renderer as a null: a missing,
+//   unreadable or broken file, or a name that tries to leave the sprites folder, gives one
+//   warning on the default logger (per name, however often it is drawn) and a loud
+//   magenta/white checker with a cross, at the size asked, so QA sees it at once.
+// - Surfaces are SDL_PIXELFORMAT_ARGB8888 with straight (not premultiplied) alpha and
+//   SDL_BLENDMODE_BLEND set, which is what SDL_CreateTextureFromSurface expects.
+//
+// Everything here is used from the main thread only; there is no locking.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/math.hpp"
+
+struct SDL_Surface;
+
+namespace spa {
+
+// Longest side of a raster; larger requests are clamped (and logged once per sprite).
+inline constexpr int kMaxSpriteSide = 4096;
+// Default memory cap of the raster cache.
+inline constexpr std::size_t kDefaultSpriteCacheBytes = std::size_t{256} << 20;
+// Sprite files larger than this are refused as not ours.
+inline constexpr std::size_t kMaxSpriteFileBytes = std::size_t{16} << 20;
+// Side of the raster surface(name) draws when the sprite has no size of its own.
+inline constexpr int kFallbackSpriteSide = 64;
+
+// Why `name` cannot be a sprite name, or nullopt when it can. Sprite names are relative
+// paths without the ".svg": segments of letters, digits, '_' and '-', joined by '/'.
+std::optional<std::string> spriteNameProblem(std::string_view name);
+
+// What the library knows about one sprite name.
+struct SpriteInfo {
+    std::string name;
+    std::filesystem::path file;      // where it was looked for; empty when the name is refused
+    bool placeholder = false;        // true: every raster of it is the placeholder checker
+    std::string problem;             // why it is a placeholder (as logged)
+    std::optional<Vec2> nativeSize;  // intrinsic size in pixels (width/height, else viewBox)
+};
+
+struct SpriteCacheStats {
+    std::uint64_t hits = 0;       // surface() calls served from the cache
+    std::uint64_t misses = 0;     // surface() calls that had to rasterise
+    std::uint64_t evictions = 0;  // rasters dropped to stay under the cap
+    std::size_t bytes = 0;        // pixel memory held now
+    std::size_t surfaces = 0;     // rasters held now
+    double hitRate() const {
+        const auto total = hits + misses;
+        return total == 0 ? 0.0 : static_cast<double>(hits) / static_cast<double>(total);
+    }
+};
+
+class SpriteLibrary {
+public:
+    // `folder` is the sprites folder (<content>/sprites). A folder that does not exist is
+    // reported once here; every sprite is then a placeholder.
+    explicit SpriteLibrary(std::filesystem::path folder, std::size_t cacheBytes = kDefaultSpriteCacheBytes);
+    ~SpriteLibrary();
+    SpriteLibrary(SpriteLibrary&&) noexcept;
+    SpriteLibrary& operator=(SpriteLibrary&&) noexcept;
+    SpriteLibrary(const SpriteLibrary&) = delete;
+    SpriteLibrary& operator=(const SpriteLibrary&) = delete;
+    // A moved-from library may only be destroyed or assigned to.
+
+    const std::filesystem::path& folder() const;
+
+    // Finds, reads and parses <folder>/<name>.svg the first time a name is seen (logging a
+    // problem once), and says what came of it. The reference stays valid for the life of
+    // the library.
+    const SpriteInfo& lookup(std::string_view name);
+    std::optional<Vec2> nativeSize(std::string_view name) { return lookup(name).nativeSize; }
+    bool isPlaceholder(std::string_view name) { return lookup(name).placeholder; }
+
+    // The sprite stretched to w x h pixels (each side clamped to 1..kMaxSpriteSide; a side out
+    // of range is logged once per sprite). Broken art comes back as the placeholder at that
+    // size. Never null unless the system is out of memory (logged once per sprite).
+    //
+    // The library owns the surface. It stays valid until the next surface() call, clearCache()
+    // or setCacheLimit() (any of which may evict it) or the library's end: make the texture
+    // from it right away, or take a reference (++surface->refcount, later SDL_FreeSurface).
+    // Do not modify its pixels: the next caller of the same size gets the same surface.
+    SDL_Surface* surface(std::string_view name, int w, int h);
+    // Sizes in pixels as floats (rect sizes) are rounded to the nearest pixel first.
+    SDL_Surface* surface(std::string_view name, Vec2 size);
+    // At the sprite's native size rounded up (kFallbackSpriteSide square when it has none).
+    SDL_Surface* surface(std::string_view name);
+
+    // Memory cap of the raster cache; least recently used rasters go first. A new raster is
+    // always kept until the next one, even when it alone is over the cap. Lowering the cap
+    // evicts at once.
+    void setCacheLimit(std::size_t bytes);
+    std::size_t cacheLimit() const;
+    // Drops every raster (parsed documents and logged problems are kept).
+    void clearCache();
+
+    SpriteCacheStats stats() const;
+    void resetStats();  // zeroes the counters; held bytes and surfaces stay
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace spa
