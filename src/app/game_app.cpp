@@ -8,6 +8,11 @@
 #include "app/demo_components.hpp"
 #include "app/driver.hpp"
 #include "app/logging.hpp"
+#include "kit/register.hpp"
+#include "platform/audio.hpp"
+#include "platform/tween.hpp"
+#include "platform/ui.hpp"
+#include "shell/register.hpp"
 #include "platform/analytics.hpp"
 #include "platform/reflection.hpp"
 #include "platform/settings_store.hpp"
@@ -18,7 +23,12 @@ void registerCoreComponents();
 
 void registerAllComponents() {
     registerCoreComponents();
+    registerUiComponents();
+    registerTweenComponents();
+    registerMediaComponents();
     registerDemoComponents();
+    registerShellComponents();
+    registerKitComponents();
 }
 
 bool readManifest(const std::filesystem::path& contentDir, GameManifest& out, std::string& error) {

@@ -1,0 +1,5 @@
+#include "kit/register.hpp"
+
+namespace spa {
+void registerKitComponents() {}
+}  // namespace spa

@@ -1,0 +1,5 @@
+#include "shell/register.hpp"
+
+namespace spa {
+void registerShellComponents() {}
+}  // namespace spa
