@@ -13,6 +13,7 @@
 #include "platform/physics.hpp"
 #include "platform/reflection.hpp"
 #include "platform/settings_store.hpp"
+#include "platform/ui.hpp"
 
 namespace spa {
 
@@ -160,6 +161,15 @@ std::optional<Vec2> Driver::screenPointOf(GameObject& o, std::string& error) {
     if (!o.activeInHierarchy()) {
         error = "object \"" + o.path() + "\" is not active";
         return std::nullopt;
+    }
+    if (auto* rt = o.getComponent<RectTransform>()) {
+        Canvas* canvas = Canvas::of(o);
+        if (!canvas) {
+            error = "object \"" + o.path() + "\" is not on a canvas";
+            return std::nullopt;
+        }
+        const Vec2 c = rt->rect().center();
+        return canvas->worldToScreen(rt->transform().transformPoint({c.x, c.y, 0}));
     }
     if (auto* col = o.getComponent<Collider>()) return worldToScreen(col->worldCentre(), error);
     return worldToScreen(o.transform().position().xy(), error);

@@ -522,7 +522,8 @@ void Engine::runFrame(Ticks realDelta) {
     if (scenePending_) {
         scenePending_ = false;
         std::string error;
-        if (!loadSceneNow(pendingScene_, &error)) spdlog::error("scene '{}' was not loaded: {}", pendingScene_, error);
+        // The provider has said what was wrong; the scene in place simply stays.
+        if (!loadSceneNow(pendingScene_, &error)) spdlog::debug("scene '{}' was not loaded; keeping '{}'", pendingScene_, activeScene_);
     }
     compactRegistry();
 }

@@ -154,7 +154,10 @@ void HashTweenComponent::configure(Kind kind, const Hash& params, const GameObje
     Json accepted = Json::object();
     const std::string vecName = vectorParam(kind);
 
-    for (const auto& [rawKey, v] : params) {
+    for (const auto& param : params) {
+        // Named, not structured bindings: lambdas below capture them.
+        const std::string& rawKey = param.first;
+        const HashValue& v = param.second;
         const std::string key = lower(rawKey);
         auto bad = [&](std::string_view problem, std::string_view fallback) {
             warnParam(kind, where, rawKey, v.describe(), problem, fallback);

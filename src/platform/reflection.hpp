@@ -146,7 +146,9 @@ Json toJson(const Vec2& v);
 Json toJson(const Vec3& v);
 Json toJson(const Color& v);
 
-template <class T> const std::string& classNameOf() { return T::staticClassInfo().name; }
+// By name only: a class may hold references to its own kind (or two classes to each other),
+// and asking for the full description while it is being built would recurse.
+template <class T> std::string classNameOf() { return T::staticClassName(); }
 
 struct FieldMeta {
     std::string refClass;
@@ -294,6 +296,7 @@ private:
 #define SPA_COMPONENT(Self, Base)                                                              \
 public:                                                                                        \
     using Super = Base;                                                                        \
+    static const char* staticClassName() { return #Self; }                                     \
     static const ::spa::ClassInfo& staticClassInfo() {                                         \
         static const ::spa::ClassInfo info = [] {                                              \
             ::spa::ClassInfo i;                                                                \

@@ -111,6 +111,7 @@ class RectTransform : public Component {
     // the transform rather than a member (see the note at the top of this file).
 public:
     using Super = Component;
+    static const char* staticClassName() { return "RectTransform"; }
     static const ClassInfo& staticClassInfo();
     const ClassInfo& classInfo() const override { return staticClassInfo(); }
     static void bind(ClassBuilder<RectTransform>& b);

@@ -318,6 +318,27 @@ public:
     }
 };
 
+class Chain : public Component {
+    SPA_COMPONENT(Chain, Component)
+public:
+    Ref<Chain> next;  // a reference to its own kind
+    static void bind(ClassBuilder<Chain>& b) { b.field("next", &Chain::next); }
+};
+
+TEST_F(LifecycleTest, AClassMayReferToItsOwnKind) {
+    const ClassInfo& info = Chain::staticClassInfo();
+    ASSERT_NE(info.field("next"), nullptr);
+    EXPECT_EQ(info.field("next")->refClass, "Chain");
+    GameObject& a = engine.createObject("a");
+    GameObject& b = engine.createObject("b");
+    Chain& ca = a.addComponent<Chain>();
+    b.addComponent<Chain>();
+    RefResolver r{[&](std::string_view p) { return engine.findByPath(p); }};
+    EXPECT_EQ(info.field("next")->set(ca, "b", r), "");
+    EXPECT_EQ(ca.next.get(), b.getComponent<Chain>());
+    EXPECT_EQ(info.field("next")->get(ca), "b");
+}
+
 TEST_F(LifecycleTest, InstantiatedCopiesPointAtTheirOwnParts) {
     GameObject& world = engine.createObject("world");
     GameObject& proto = engine.createObject("proto");

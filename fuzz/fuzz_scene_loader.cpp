@@ -1,0 +1,22 @@
+// libFuzzer target: any bytes as a scene file. The loader must answer with a scene or one
+// message, never crash, hang or leak.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/game_app.hpp"
+#include "platform/scene_loader.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool registered = [] {
+        spa::registerAllComponents();
+        return true;
+    }();
+    (void)registered;
+    spa::Engine engine;
+    spa::SceneLoader loader(SPA_SOURCE_CONTENT);
+    spa::SceneBuild out;
+    spa::ContentError err;
+    loader.buildFromText(engine, std::string_view(reinterpret_cast<const char*>(data), size), "Fuzz.json", out, err);
+    return 0;
+}
