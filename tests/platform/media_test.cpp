@@ -3,6 +3,8 @@
 // rate so every boundary is an exact frame number.
 #include <gtest/gtest.h>
 
+#include "support/log_capture.hpp"
+
 #include <algorithm>
 #include <mutex>
 #include <spdlog/sinks/base_sink.h>
@@ -20,48 +22,7 @@ namespace {
 
 // ---- helpers --------------------------------------------------------------------------------
 
-class MediaLogSink final : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    std::vector<std::string> warnings() {
-        std::lock_guard lock(mutex_);
-        return warnings_;
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-        if (msg.level >= spdlog::level::warn) warnings_.emplace_back(msg.payload.data(), msg.payload.size());
-    }
-    void flush_() override {}
-
-private:
-    std::vector<std::string> warnings_;
-};
-
-// Puts a recording logger in place of the default one for the life of the object.
-class LogCapture {
-public:
-    LogCapture() : previous_(spdlog::default_logger()), sink_(std::make_shared<MediaLogSink>()) {
-        auto logger = std::make_shared<spdlog::logger>("media-test", sink_);
-        logger->set_level(spdlog::level::trace);
-        spdlog::set_default_logger(logger);
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // Warnings that contain every one of the given pieces.
-    int count(std::initializer_list<std::string_view> pieces) {
-        int n = 0;
-        for (const std::string& w : sink_->warnings())
-            n += std::all_of(pieces.begin(), pieces.end(), [&](std::string_view p) { return w.find(p) != std::string::npos; });
-        return n;
-    }
-    std::size_t total() { return sink_->warnings().size(); }
-
-private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::shared_ptr<MediaLogSink> sink_;
-};
+using test::LogCapture;
 
 // A mixer that remembers what it was told.
 struct MixerLog {

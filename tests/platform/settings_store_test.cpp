@@ -8,6 +8,8 @@
 #include "platform/settings_store.hpp"
 
 #include <gtest/gtest.h>
+
+#include "support/log_capture.hpp"
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
@@ -37,49 +39,7 @@ Entry strEntry(std::string key, std::string v) { return Entry{std::move(key), fa
 
 // ---- helpers --------------------------------------------------------------------------------
 
-class RecordingSink final : public spdlog::sinks::base_sink<std::mutex> {
-public:
-    std::vector<std::string> atLeast(spdlog::level::level_enum level) {
-        std::lock_guard lock(mutex_);
-        std::vector<std::string> out;
-        for (const auto& [lvl, text] : records_)
-            if (lvl >= level) out.push_back(text);
-        return out;
-    }
-    void clear() {
-        std::lock_guard lock(mutex_);
-        records_.clear();
-    }
-
-protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-        records_.emplace_back(msg.level, std::string(msg.payload.data(), msg.payload.size()));
-    }
-    void flush_() override {}
-
-private:
-    std::vector<std::pair<spdlog::level::level_enum, std::string>> records_;
-};
-
-// Puts a recording logger in place of the default one for the life of the object.
-class LogCapture {
-public:
-    LogCapture() : previous_(spdlog::default_logger()), sink_(std::make_shared<RecordingSink>()) {
-        auto logger = std::make_shared<spdlog::logger>("settings-test", sink_);
-        logger->set_level(spdlog::level::trace);
-        spdlog::set_default_logger(logger);
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<std::string> warnings() { return sink_->atLeast(spdlog::level::warn); }
-    void clear() { sink_->clear(); }
-
-private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::shared_ptr<RecordingSink> sink_;
-};
+using test::LogCapture;
 
 std::string readBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary | std::ios::ate);

@@ -6,6 +6,8 @@
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
+
+#include "support/log_capture.hpp"
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -46,32 +48,7 @@ std::string describe(const Events& events) {
     return s.empty() ? "none" : s;
 }
 
-// Routes the default logger into a string for the life of the object.
-class LogCapture {
-public:
-    LogCapture() : previous_(spdlog::default_logger()) {
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(text_);
-        auto logger = std::make_shared<spdlog::logger>("capture", sink);
-        logger->set_pattern("%l %v");
-        logger->set_level(spdlog::level::debug);
-        spdlog::set_default_logger(logger);
-    }
-    ~LogCapture() { spdlog::set_default_logger(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    int warnings() const {
-        std::istringstream in(text_.str());
-        int n = 0;
-        for (std::string line; std::getline(in, line);) n += line.rfind("warning ", 0) == 0;
-        return n;
-    }
-    std::string text() const { return text_.str(); }
-
-private:
-    std::shared_ptr<spdlog::logger> previous_;
-    std::ostringstream text_;
-};
+using test::LogCapture;
 
 class TriggerWorldTest : public ::testing::Test {
 protected:
@@ -356,12 +333,12 @@ TEST_F(TriggerWorldTest, BadShapesAreRefusedWithOneWarningAndNoChange) {
         {
             LogCapture log;
             EXPECT_EQ(world.add(c.shape), TriggerWorld::kInvalid);
-            EXPECT_EQ(log.warnings(), 1) << log.text();
+            EXPECT_EQ(static_cast<int>(log.total()), 1) << log.text();
         }
         {
             LogCapture log;
             EXPECT_FALSE(world.move(b, c.shape));
-            EXPECT_EQ(log.warnings(), 1) << log.text();
+            EXPECT_EQ(static_cast<int>(log.total()), 1) << log.text();
         }
         EXPECT_EQ(world.proxyCount(), 2u);
         EXPECT_EQ(step(), (Events{stay(a, b)}));  // b kept its old geometry
@@ -378,10 +355,10 @@ TEST_F(TriggerWorldTest, RepeatedBadMovesWarnOnceUntilAGoodMove) {
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(world.move(b, circle(2, 0, 0)));
     EXPECT_FALSE(world.move(b, box(2, 0, 0, 0)));
     EXPECT_FALSE(world.move(a, poly({{0, 0}, {1, 1}})));
-    EXPECT_EQ(log.warnings(), 2) << log.text();
+    EXPECT_EQ(static_cast<int>(log.total()), 2) << log.text();
     EXPECT_TRUE(world.move(b, circle(2, 0, 0.4f)));
     EXPECT_FALSE(world.move(b, circle(2, 0, 0)));
-    EXPECT_EQ(log.warnings(), 3) << log.text();
+    EXPECT_EQ(static_cast<int>(log.total()), 3) << log.text();
 }
 
 TEST_F(TriggerWorldTest, EdgeOfValidShapesIsAccepted) {
