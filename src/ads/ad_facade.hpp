@@ -51,29 +51,54 @@ public:
     virtual void ShowRewardedInterstitialAd(RewardUserDelegate delegate) = 0;
     virtual bool IsRewardedInterstitialAdReady() = 0;
 
-    // Run the interstitial loading panel and call afterLoading when it closes.
+    // Which rewarded format ShowRewardedAdsBoth uses next: 0 rewarded video, 1 rewarded
+    // interstitial (any other value: none). Flips on every request.
+    int a = 0;
+    static void bind(ClassBuilder<Handler>& b);
+
+    // Run the interstitial loading panel and call afterLoading when it closes. Until the ad
+    // manager brings its panel: the interstitial is shown (if loaded) and afterLoading runs
+    // at once.
     virtual void ShowInt(AfterLoading afterLoading, bool IsTimeScaled);
     // The one entry point game code uses for rewarded ads; the delegate runs at most once.
     virtual void ShowRewardedAdsBoth(RewardUserDelegate delegate);
     void ShowRewardVideo() { ShowRewardedAdsBoth([this] { GiveReward(); }); }
-    virtual void GiveReward() {}
+    virtual void GiveReward();
 };
 
 // The pause-panel interstitial object (its behaviour comes with the ad manager).
+// Until then it keeps its first instance across scenes and counts the requests it gets.
 class adsManager : public Component {
     SPA_COMPONENT(adsManager, Component)
 public:
     static inline Ref<adsManager> instance;
+    static void bind(ClassBuilder<adsManager>& b);
+    // The first instance becomes `instance`; a later copy removes its object. Either way the
+    // object is kept across scene loads.
+    void start() override;
     // Show the ad loading panel for three seconds, then the interstitial if one has loaded.
     virtual void showInterstitial_Pause(bool pausePanel);
+    int requestCount() const { return requests_; }
+    void describeState(Json& out) const override { out["requests"] = requests_; }
+
+protected:
+    int requests_ = 0;
 };
 
 // The app-open ad object (its behaviour comes with the ad manager).
+// Until then it keeps its first instance across scenes and counts the requests it gets.
 class appOpenManager : public Component {
     SPA_COMPONENT(appOpenManager, Component)
 public:
     static inline Ref<appOpenManager> instance;
+    static void bind(ClassBuilder<appOpenManager>& b);
+    void start() override;
     virtual void showAppOpen();
+    int requestCount() const { return requests_; }
+    void describeState(Json& out) const override { out["requests"] = requests_; }
+
+protected:
+    int requests_ = 0;
 };
 
 // What game code calls: each looks its object up and does nothing when it is absent.
@@ -87,5 +112,8 @@ inline void appOpen() {
     if (appOpenManager* m = appOpenManager::instance.get()) m->showAppOpen();
 }
 }  // namespace Ads
+
+// Registers Handler, adsManager and appOpenManager (safe to call more than once).
+void registerAdFacadeComponents();
 
 }  // namespace spa

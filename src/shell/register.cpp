@@ -1,5 +1,43 @@
 #include "shell/register.hpp"
 
+#include "ads/ad_facade.hpp"
+#include "platform/reflection.hpp"
+#include "shell/capture.hpp"
+#include "shell/character_select.hpp"
+#include "shell/item_lock.hpp"
+#include "shell/main_menu.hpp"
+#include "shell/scene_flow.hpp"
+#include "shell/settings_buttons.hpp"
+#include "shell/sound.hpp"
+
 namespace spa {
-void registerShellComponents() {}
+
+void registerShellComponents() {
+    auto& r = Registry::instance();
+    // scene flow
+    r.add<LoadingScene>();
+    r.add<fakeLoading>();
+    r.add<Fillloading>();
+    r.add<ChangeScen>();
+    r.add<Transitions>();
+    r.add<BgSoundController>();
+    r.add<Dont_Destroy>();
+    r.add<MainSelection>();
+    r.add<characterselect>();
+    // sound and haptics
+    r.add<SoundManager>();
+    r.add<SoundManager2>();
+    r.add<SoundMngr>();
+    r.add<ClickSound>();
+    r.add<Viberations>();
+    r.add<SoundOnOff>();
+    r.add<ViberateBtn>();
+    r.add<SettingButtonAnimControl>();
+    // items and pictures
+    r.add<UnlockItems>();
+    r.add<CaptureScrn>();
+    registerAdFacadeComponents();
+    registerShellClipLengths();
+}
+
 }  // namespace spa

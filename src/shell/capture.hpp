@@ -1,0 +1,60 @@
+// CaptureScrn: the camera button. It hides the scene's button bar, has the picture taken
+// and brings the bar back.
+//
+// The picture itself is the front-end's business (it owns the pixels), so the shell only
+// defines the hook it calls: takePicture(path) writes the frame last drawn as a PNG and says
+// whether it did. The bar is hidden first and the picture is taken two frames later, so the
+// frame in the picture has been drawn without the bar whether the press came from a click
+// (during a frame) or from the driver (between frames). The wait is a chain of scheduled
+// calls, not a timed sequence: the camera button usually sits on the very bar it hides, and
+// a sequence would end with its object (and a paused game would stop a timed wait), leaving
+// the bar hidden for good. Pictures go to
+// <data folder>/pictures/picture_NNNN.png, the first free number. Whatever happens (no
+// hook, no data folder, a failed write) the bar comes back and the reason is logged.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/reflection.hpp"
+
+namespace spa {
+
+class CaptureScrn : public Component {
+    SPA_COMPONENT(CaptureScrn, Component)
+public:
+    static constexpr int kMaxPictures = 9999;
+    // Set by the front-end: writes the frame last drawn to path (PNG); false when it could not.
+    static inline std::function<bool(const std::string& path)> takePicture;
+    static inline Ref<CaptureScrn> instance;
+    Ref<GameObject> BtnHome;  // the scene's object named "buttons"
+    static void bind(ClassBuilder<CaptureScrn>& b);
+
+    // The shared instance: the first in the running game, else one made on a new object.
+    static CaptureScrn& Instance();
+    // Where the next picture goes (the first free picture_NNNN.png), or empty when none is free.
+    static std::filesystem::path nextPicturePath(const std::filesystem::path& folder);
+
+    void awake() override;
+    void start() override;
+    void CaptureButtonUp() { CaptureScreen(); }
+    void CaptureScreen();
+    void disableButtons();
+    void enableButtons();
+    void screenShotCapture() {}  // the capture is CaptureScreen's; kept for the buttons bound to it
+
+    bool busy() const { return busy_; }
+    const std::string& lastPicture() const { return lastPicture_; }
+    void describeState(Json& out) const override;
+
+private:
+    void waitForDrawnFrame();
+    void take();
+    bool busy_ = false;
+    std::int64_t pressFrame_ = 0;
+    std::string lastPicture_;
+    static inline bool reportedNoHook_ = false;
+};
+
+}  // namespace spa
