@@ -1,5 +1,7 @@
 #include "app/demo_components.hpp"
 
+#include <algorithm>
+
 #include "platform/camera.hpp"
 
 namespace spa {
@@ -12,10 +14,26 @@ Vec3 pointerWorld() {
 }
 }  // namespace
 
+void DemoScore::awake() {
+    if (total <= 0) total = remaining;
+    showProgress();
+}
+
+void DemoScore::showProgress() {
+    if (!progress || total <= 0) return;
+    // A scene file cannot set Image.type (the loader keeps "type" for the class name), so
+    // the bar is made a filled image here; content chooses its fill method and origin.
+    progress->type = ImageType::Filled;
+    progress->setFillAmount(1.0f - static_cast<float>(std::max(remaining, 0)) / static_cast<float>(total));
+}
+
 void DemoScore::spotCleaned() {
     if (remaining <= 0) return;
-    if (--remaining == 0) {
+    --remaining;
+    showProgress();
+    if (remaining == 0) {
         done = true;
+        if (title && !doneText.empty()) title->setText(doneText);
         startSequence(celebrate());
     }
 }

@@ -5,23 +5,34 @@
 
 #include "platform/physics.hpp"
 #include "platform/reflection.hpp"
+#include "platform/ui.hpp"
 
 namespace spa {
 
+// Counts the spots left; the progress bar (a horizontally filled image) shows the share
+// cleaned, and the title says so when the last one is gone.
 class DemoScore : public Component {
     SPA_COMPONENT(DemoScore, Component)
 public:
     int remaining = 0;
+    int total = 0;            // spots at the start; 0 = take remaining when the scene starts
     bool done = false;
     Ref<GameObject> sparkle;  // shown a second after the last spot is gone
+    Ref<Image> progress;      // fillAmount = share of the spots cleaned
+    Ref<Text> title;
+    std::string doneText;     // the title once every spot is clean
     static void bind(ClassBuilder<DemoScore>& b) {
-        b.field("remaining", &DemoScore::remaining).field("done", &DemoScore::done).field("sparkle", &DemoScore::sparkle);
+        b.field("remaining", &DemoScore::remaining).field("total", &DemoScore::total).field("done", &DemoScore::done);
+        b.field("sparkle", &DemoScore::sparkle).field("progress", &DemoScore::progress);
+        b.field("title", &DemoScore::title).field("doneText", &DemoScore::doneText);
         b.op("reset", &DemoScore::reset);
     }
+    void awake() override;
     void spotCleaned();
     void reset();
 
 private:
+    void showProgress();
     Sequence celebrate();
 };
 

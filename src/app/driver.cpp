@@ -10,6 +10,7 @@
 #include "platform/analytics.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
+#include "platform/frontend.hpp"
 #include "platform/physics.hpp"
 #include "platform/reflection.hpp"
 #include "platform/settings_store.hpp"
@@ -459,8 +460,26 @@ bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
     }
     if (cmd == "shot") {
         if (!need(2, 2, "shot FILE")) return false;
-        error = "shot: this build has no drawing front-end yet";
-        return false;
+        // The game's own front-end (window or headless) when it has one; otherwise a headless
+        // one just for this picture.
+        Frontend* fe = Frontend::current();
+        std::unique_ptr<Frontend> own;
+        if (!fe) {
+            FrontendOptions fo;
+            fo.contentDir = app_.loader().contentDir();
+            fo.referenceSize = app_.manifest().screen;
+            fo.debugOverlay = app_.options().debugOverlay;
+            fo.frameTime = app_.options().frameTime;
+            own = createHeadlessFrontend(fo, error);
+            if (!own) return false;
+            fe = own.get();
+        }
+        fe->draw(e);
+        if (!fe->saveScreenshot(a[1], error)) {
+            error = "shot: " + error;
+            return false;
+        }
+        return true;
     }
     if (cmd == "quit") {
         if (!need(1, 1, "quit")) return false;

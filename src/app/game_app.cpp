@@ -1,6 +1,7 @@
 #include "app/game_app.hpp"
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <spdlog/spdlog.h>
@@ -10,6 +11,8 @@
 #include "app/logging.hpp"
 #include "kit/register.hpp"
 #include "platform/audio.hpp"
+#include "platform/frontend.hpp"
+#include "platform/sprite_renderer.hpp"
 #include "platform/tween.hpp"
 #include "platform/ui.hpp"
 #include "shell/register.hpp"
@@ -26,6 +29,7 @@ void registerAllComponents() {
     registerUiComponents();
     registerTweenComponents();
     registerMediaComponents();
+    registerRenderComponents();
     registerDemoComponents();
     registerShellComponents();
     registerKitComponents();
@@ -132,6 +136,72 @@ bool GameApp::loadFirstScene() {
     return true;
 }
 
+namespace {
+
+bool writeShot(Frontend& fe, Engine& e, const std::string& file) {
+    std::string err;
+    if (!fe.saveScreenshot(file, err)) {
+        spdlog::error("screenshot: {}", err);
+        std::cerr << "spagame: screenshot: " << err << "\n";
+        return false;
+    }
+    spdlog::info("screenshot written to {} (scene {})", file, e.activeSceneName());
+    return true;
+}
+
+// Headless: the frames asked (default 300) at the fixed frame time, then the screenshot.
+int runHeadless(GameApp& app, const FrontendOptions& fo) {
+    const GameOptions& o = app.options();
+    std::string error;
+    auto fe = createHeadlessFrontend(fo, error);
+    if (!fe) {
+        std::cerr << "spagame: " << error << "\n";
+        return 2;
+    }
+    if (!app.loadFirstScene()) return 2;
+    const int frames = o.frames >= 0 ? o.frames : 300;
+    for (int i = 0; i < frames; ++i) {
+        app.frame();
+        if (auto q = app.engine().quitRequested()) return *q;
+    }
+    if (o.shot.empty()) return 0;
+    fe->draw(app.engine());
+    return writeShot(*fe, app.engine(), o.shot) ? 0 : 2;
+}
+
+// The window: real time, until the player closes it (or --frames N frames have been shown).
+// --shot is taken at the last frame, or after 120 frames when the run has no end.
+int runWindow(GameApp& app, const FrontendOptions& fo) {
+    const GameOptions& o = app.options();
+    std::string error;
+    auto fe = createWindowFrontend(fo, error);
+    if (!fe) {
+        std::cerr << "spagame: " << error << "\n"
+                  << "To play without a window: spagame --headless --frames N --shot FILE.png\n";
+        return 2;
+    }
+    if (!app.loadFirstScene()) return 2;
+    Engine& e = app.engine();
+    const int shotAt = o.frames >= 0 ? o.frames : 120;
+    const auto started = std::chrono::steady_clock::now();
+    int shown = 0;
+    for (int frame = 1; o.frames < 0 || frame <= o.frames; ++frame) {
+        if (!fe->pumpEvents(e)) break;
+        e.runFrameSeconds(fe->nextFrameSeconds());
+        if (auto q = e.quitRequested()) return *q;
+        fe->draw(e);
+        if (frame == shotAt && !o.shot.empty() && !writeShot(*fe, e, o.shot)) return 2;
+        fe->present();
+        shown = frame;
+    }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    spdlog::info("window: {} frames in {:.2f} s ({:.1f} per second; last second {:.1f})", shown, secs,
+                 secs > 0 ? shown / secs : 0.0, fe->framesPerSecond());
+    return 0;
+}
+
+}  // namespace
+
 int runMain(int argc, char** argv) {
     CLI::App cli{"spagame: a children's beauty-spa and makeover game"};
     GameOptions o;
@@ -144,8 +214,8 @@ int runMain(int argc, char** argv) {
     auto* seedOpt = cli.add_option("--seed", seed, "seed of the game's random numbers");
     cli.add_option("--frame-time", o.frameTime, "seconds of game time per headless frame")->capture_default_str();
     cli.add_option("--script", o.script, "automation driver script (- for standard input)");
-    cli.add_option("--frames", o.frames, "headless: run this many frames")->check(CLI::NonNegativeNumber);
-    cli.add_option("--shot", o.shot, "headless: write a PNG of the last frame");
+    cli.add_option("--frames", o.frames, "run this many frames, then stop")->check(CLI::NonNegativeNumber);
+    cli.add_option("--shot", o.shot, "write a PNG of the last frame (window without --frames: of frame 120)");
     cli.add_option("--scene", o.scene, "first scene (default: the start-up scene)");
     cli.add_flag("--check-content", o.checkContent, "validate every scene file and exit");
     cli.add_option("--log-level", o.logLevel, "standard error log level: trace, debug, info, warn, error, off")
@@ -184,7 +254,17 @@ int runMain(int argc, char** argv) {
         std::cerr << "content ok: " << checked << " scene files\n";
         return 0;
     }
+    FrontendOptions fo;
+    fo.contentDir = app.loader().contentDir();
+    fo.referenceSize = app.manifest().screen;
+    fo.debugOverlay = o.debugOverlay;
+    fo.frameTime = o.frameTime;
     if (!o.script.empty()) {
+        auto frontend = createHeadlessFrontend(fo, error);  // the driver's shot draws with it
+        if (!frontend) {
+            std::cerr << "spagame: " << error << "\n";
+            return 2;
+        }
         if (!app.loadFirstScene()) return 2;
         Driver driver(app, std::cout);
         if (o.script == "-") return driver.run(std::cin, "stdin");
@@ -195,16 +275,7 @@ int runMain(int argc, char** argv) {
         }
         return driver.run(in, o.script);
     }
-    // No window front-end yet: the game runs headless for the frames asked (or a short demo run).
-    if (!o.headless) spdlog::warn("no window front-end in this build; running headless");
-    if (!app.loadFirstScene()) return 2;
-    const int frames = o.frames >= 0 ? o.frames : 300;
-    for (int i = 0; i < frames; ++i) {
-        app.frame();
-        if (auto q = app.engine().quitRequested()) return *q;
-    }
-    if (!o.shot.empty()) spdlog::warn("screenshots need the drawing front-end; {} was not written", o.shot);
-    return 0;
+    return o.headless ? runHeadless(app, fo) : runWindow(app, fo);
 }
 
 }  // namespace spa

@@ -1,0 +1,435 @@
+// The window and headless front-ends (see frontend.hpp).
+//
+// Input is turned into engine pointer calls here and nowhere else, so the game sees one
+// pointer whether a mouse or a finger moves it: SDL's own mouse-from-touch and
+// touch-from-mouse copies are switched off, the first finger down owns the pointer until it
+// lifts, and a pointer still held when the window loses focus is released where it was (a
+// child who switches apps mid-drag does not come back to a tool stuck to nothing).
+#include "platform/frontend.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "platform/engine.hpp"
+
+namespace spa {
+
+namespace {
+
+std::vector<Frontend*>& liveFrontends() {
+    static std::vector<Frontend*> list;
+    return list;
+}
+
+RendererOptions rendererOptions(const FrontendOptions& o) {
+    RendererOptions r = o.renderer;
+    if (r.contentDir.empty()) r.contentDir = o.contentDir;
+    return r;
+}
+
+Vec2 usableReference(Vec2 ref) {
+    if (!(ref.x >= 16 && ref.y >= 16 && ref.x <= 16384 && ref.y <= 16384)) return {1280, 720};
+    return ref;
+}
+
+// The largest rectangle of the reference's shape inside w x h, centred.
+SDL_Rect letterbox(int w, int h, Vec2 ref) {
+    if (w <= 0 || h <= 0) return {0, 0, 0, 0};
+    const double k = std::min(static_cast<double>(w) / ref.x, static_cast<double>(h) / ref.y);
+    const int aw = std::clamp(static_cast<int>(std::lround(ref.x * k)), 1, w);
+    const int ah = std::clamp(static_cast<int>(std::lround(ref.y * k)), 1, h);
+    return {(w - aw) / 2, (h - ah) / 2, aw, ah};
+}
+
+// ---- headless ----------------------------------------------------------------------------
+
+class HeadlessFrontend final : public Frontend {
+public:
+    explicit HeadlessFrontend(const FrontendOptions& o)
+        : frameTime_(o.frameTime > 0 && o.frameTime <= 1 ? o.frameTime : 1.0 / 60), ref_(usableReference(o.referenceSize)) {
+        renderer_ = std::make_unique<Renderer>(nullptr, rendererOptions(o));
+        renderer_->setDebugOverlay(o.debugOverlay);
+        renderer_->setFramesPerSecond(1.0 / frameTime_);
+    }
+    ~HeadlessFrontend() override {
+        if (renderer_) renderer_->retarget(nullptr);
+        renderer_.reset();
+        release();
+    }
+
+    bool isWindow() const override { return false; }
+    bool pumpEvents(Engine&) override { return true; }
+    double nextFrameSeconds() override { return frameTime_; }
+    double framesPerSecond() const override { return 1.0 / frameTime_; }
+    void present() override {}
+
+    void draw(Engine& e) override {
+        Vec2 s = e.screenSize();
+        if (!(s.x >= 1 && s.y >= 1 && s.x <= 16384 && s.y <= 16384)) s = ref_;
+        const int w = static_cast<int>(std::lround(s.x)), h = static_cast<int>(std::lround(s.y));
+        if (!surface_ || surface_->w != w || surface_->h != h) {
+            if (!resize(w, h)) return;
+        }
+        renderer_->draw(e, SDL_Rect{0, 0, w, h});
+        SDL_RenderFlush(sdl_);
+        drawn_ = true;
+    }
+
+    bool saveScreenshot(const std::filesystem::path& file, std::string& error) override {
+        if (!drawn_ || !surface_) {
+            error = "nothing has been drawn yet";
+            return false;
+        }
+        return writePng(surface_, file, error);
+    }
+
+private:
+    bool resize(int w, int h) {
+        renderer_->retarget(nullptr);
+        release();
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!sdl_) {
+            spdlog::error("headless drawing: cannot make a {}x{} surface ({})", w, h, SDL_GetError());
+            release();
+            return false;
+        }
+        renderer_->retarget(sdl_);
+        return true;
+    }
+    void release() {
+        if (sdl_) SDL_DestroyRenderer(sdl_);
+        if (surface_) SDL_FreeSurface(surface_);
+        sdl_ = nullptr;
+        surface_ = nullptr;
+        drawn_ = false;
+    }
+
+    double frameTime_;
+    Vec2 ref_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    bool drawn_ = false;
+};
+
+// ---- window ------------------------------------------------------------------------------
+
+class WindowFrontend final : public Frontend {
+public:
+    explicit WindowFrontend(const FrontendOptions& o)
+        : ref_(usableReference(o.referenceSize)),
+          minFrame_(o.frameTime > 0 && o.frameTime <= 1 ? std::max(o.frameTime, 1.0 / 60) : 1.0 / 60) {}
+
+    bool open(const FrontendOptions& o, std::string& error) {
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        inited_ = true;
+        // Without a display SDL falls back to drivers that draw nowhere; a player would see
+        // nothing, so that counts as no window unless someone asked for it by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy") && !(asked && *asked)) {
+            error = "cannot open a window: no display found (set DISPLAY or WAYLAND_DISPLAY)";
+            return false;
+        }
+        int w = static_cast<int>(ref_.x), h = static_cast<int>(ref_.y);
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            // A reference larger than the screen opens at 90 % of what fits.
+            const double k = std::min({1.0, 0.9 * usable.w / ref_.x, 0.9 * usable.h / ref_.y});
+            w = std::max(1, static_cast<int>(ref_.x * k));
+            h = std::max(1, static_cast<int>(ref_.y * k));
+        }
+        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            return false;
+        }
+        SDL_SetWindowMinimumSize(window_, 320, 180);
+        Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        sdl_ = SDL_CreateRenderer(window_, -1, flags);
+        if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!sdl_) {
+            error = std::string("cannot draw into the window: ") + SDL_GetError();
+            return false;
+        }
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(sdl_, &info) == 0) spdlog::info("window: {}x{}, drawing with {}", w, h, info.name);
+        renderer_ = std::make_unique<Renderer>(sdl_, rendererOptions(o));
+        renderer_->setDebugOverlay(o.debugOverlay);
+        updateArea();
+        last_ = SDL_GetPerformanceCounter();
+        deadline_ = last_;
+        fpsStart_ = last_;
+        return true;
+    }
+
+    ~WindowFrontend() override {
+        if (renderer_) renderer_->retarget(nullptr);
+        renderer_.reset();
+        if (sdl_) SDL_DestroyRenderer(sdl_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (inited_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    }
+
+    bool isWindow() const override { return true; }
+    double framesPerSecond() const override { return fps_; }
+
+    bool pumpEvents(Engine& e) override {
+        updateArea();
+        e.setScreenSize({static_cast<float>(area_.w), static_cast<float>(area_.h)});
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle(e, ev);
+        return !closed_;
+    }
+
+    double nextFrameSeconds() override {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        last_ = now;
+        return std::clamp(dt, 0.0, 0.1);
+    }
+
+    void draw(Engine& e) override {
+        renderer_->setFramesPerSecond(fps_);
+        renderer_->draw(e, area_);
+        drawn_ = true;
+    }
+
+    bool saveScreenshot(const std::filesystem::path& file, std::string& error) override {
+        if (!drawn_ || area_.w <= 0 || area_.h <= 0) {
+            error = "nothing has been drawn yet";
+            return false;
+        }
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, area_.w, area_.h, 24, SDL_PIXELFORMAT_RGB24);
+        if (!s) {
+            error = std::string("out of memory: ") + SDL_GetError();
+            return false;
+        }
+        bool ok = SDL_RenderReadPixels(sdl_, &area_, SDL_PIXELFORMAT_RGB24, s->pixels, s->pitch) == 0;
+        if (!ok) error = std::string("cannot read the window's pixels: ") + SDL_GetError();
+        else ok = writePng(s, file, error);
+        SDL_FreeSurface(s);
+        return ok;
+    }
+
+    void present() override {
+        SDL_RenderPresent(sdl_);
+        drawn_ = false;
+        // At most one frame per minFrame_: vsync may already have waited, a virtual display
+        // does not.
+        const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+        const auto period = static_cast<Uint64>(minFrame_ * freq);
+        deadline_ += period;
+        Uint64 now = SDL_GetPerformanceCounter();
+        if (now > deadline_ + period) deadline_ = now;  // late: start counting again from now
+        while (now < deadline_) {
+            const double left = static_cast<double>(deadline_ - now) / freq;
+            if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000));
+            now = SDL_GetPerformanceCounter();
+        }
+        ++framesCounted_;
+        const double since = static_cast<double>(now - fpsStart_) / freq;
+        if (since >= 1.0) {
+            fps_ = static_cast<double>(framesCounted_) / since;
+            framesCounted_ = 0;
+            fpsStart_ = now;
+        }
+    }
+
+private:
+    void updateArea() {
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(sdl_, &ow, &oh) != 0) return;
+        area_ = letterbox(ow, oh, ref_);
+        if (area_.w <= 0 || area_.h <= 0) area_ = {0, 0, 1, 1};  // minimised
+    }
+
+    // Window coordinates (points, y down) to engine screen pixels (y up); inside tells whether
+    // the point is on the game area rather than a letter-box bar.
+    Vec2 toScreen(float wx, float wy, bool* inside = nullptr) const {
+        int ww = 1, wh = 1, ow = 1, oh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GetRendererOutputSize(sdl_, &ow, &oh);
+        const float px = wx * static_cast<float>(ow) / static_cast<float>(std::max(ww, 1));
+        const float py = wy * static_cast<float>(oh) / static_cast<float>(std::max(wh, 1));
+        float x = px - static_cast<float>(area_.x);
+        float y = static_cast<float>(area_.h) - (py - static_cast<float>(area_.y));
+        if (inside) *inside = x >= 0 && y >= 0 && x < static_cast<float>(area_.w) && y < static_cast<float>(area_.h);
+        x = std::clamp(x, 0.0f, static_cast<float>(area_.w) - 1);
+        y = std::clamp(y, 0.0f, static_cast<float>(area_.h) - 1);
+        return {x, y};
+    }
+
+    Vec2 fingerToScreen(float nx, float ny, bool* inside = nullptr) const {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        return toScreen(nx * static_cast<float>(ww), ny * static_cast<float>(wh), inside);
+    }
+
+    void release(Engine& e) {
+        if (mouseHeld_ || finger_) e.pointerUp(lastPointer_);
+        mouseHeld_ = false;
+        finger_.reset();
+    }
+
+    void handle(Engine& e, const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_QUIT:
+                closed_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release(e);
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    updateArea();
+                    e.setScreenSize({static_cast<float>(area_.w), static_cast<float>(area_.h)});
+                }
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+            case SDL_RENDER_TARGETS_RESET:
+                renderer_->dropTextures();
+                break;
+            case SDL_MOUSEBUTTONDOWN: {
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                if (mouseHeld_ || finger_) break;
+                bool inside = false;
+                const Vec2 p = toScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), &inside);
+                if (!inside) break;
+                mouseHeld_ = true;
+                lastPointer_ = p;
+                e.pointerDown(p);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || finger_) break;
+                lastPointer_ = toScreen(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                e.pointerMove(lastPointer_);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !mouseHeld_) break;
+                lastPointer_ = toScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                mouseHeld_ = false;
+                e.pointerUp(lastPointer_);
+                break;
+            case SDL_FINGERDOWN: {
+                if (finger_ || mouseHeld_) break;  // one pointer: later fingers are ignored
+                bool inside = false;
+                const Vec2 p = fingerToScreen(ev.tfinger.x, ev.tfinger.y, &inside);
+                if (!inside) break;
+                finger_ = ev.tfinger.fingerId;
+                lastPointer_ = p;
+                e.pointerDown(p);
+                break;
+            }
+            case SDL_FINGERMOTION:
+                if (!finger_ || *finger_ != ev.tfinger.fingerId) break;
+                lastPointer_ = fingerToScreen(ev.tfinger.x, ev.tfinger.y);
+                e.pointerMove(lastPointer_);
+                break;
+            case SDL_FINGERUP:
+                if (!finger_ || *finger_ != ev.tfinger.fingerId) break;
+                lastPointer_ = fingerToScreen(ev.tfinger.x, ev.tfinger.y);
+                finger_.reset();
+                e.pointerUp(lastPointer_);
+                break;
+            case SDL_KEYDOWN:
+                if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) e.setKeyHeld(27, true);
+                if (ev.key.keysym.sym == SDLK_F3 && !ev.key.repeat) renderer_->setDebugOverlay(!renderer_->debugOverlay());
+                break;
+            case SDL_KEYUP:
+                if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK) e.setKeyHeld(27, false);
+                break;
+            default:
+                break;
+        }
+    }
+
+    Vec2 ref_;
+    double minFrame_;
+    bool inited_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    SDL_Rect area_{0, 0, 1, 1};
+    bool closed_ = false;
+    bool drawn_ = false;
+    bool mouseHeld_ = false;
+    std::optional<SDL_FingerID> finger_;
+    Vec2 lastPointer_{};
+    Uint64 last_ = 0, deadline_ = 0, fpsStart_ = 0;
+    int framesCounted_ = 0;
+    double fps_ = 0;
+};
+
+}  // namespace
+
+Frontend::Frontend() { liveFrontends().push_back(this); }
+
+Frontend::~Frontend() { std::erase(liveFrontends(), this); }
+
+Frontend* Frontend::current() { return liveFrontends().empty() ? nullptr : liveFrontends().back(); }
+
+std::unique_ptr<Frontend> createWindowFrontend(const FrontendOptions& options, std::string& error) {
+    auto fe = std::make_unique<WindowFrontend>(options);
+    if (!fe->open(options, error)) return nullptr;
+    return fe;
+}
+
+std::unique_ptr<Frontend> createHeadlessFrontend(const FrontendOptions& options, std::string& /*error*/) {
+    return std::make_unique<HeadlessFrontend>(options);
+}
+
+bool writePng(SDL_Surface* surface, const std::filesystem::path& file, std::string& error) {
+    namespace fs = std::filesystem;
+    if (!surface) {
+        error = "no picture to write";
+        return false;
+    }
+    if (file.empty() || file.filename().empty()) {
+        error = "a screenshot needs a file name";
+        return false;
+    }
+    std::error_code ec;
+    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(dir, ec)) {
+        error = "cannot write " + file.string() + ": folder " + dir.string() + " does not exist";
+        return false;
+    }
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
+    if (!rgb) {
+        error = std::string("cannot convert the picture: ") + SDL_GetError();
+        return false;
+    }
+    const fs::path tmp = file.string() + ".part-" + std::to_string(::getpid());
+    const bool saved = IMG_SavePNG(rgb, tmp.string().c_str()) == 0;
+    SDL_FreeSurface(rgb);
+    if (!saved) {
+        error = "cannot write " + file.string() + ": " + IMG_GetError();
+        fs::remove(tmp, ec);
+        return false;
+    }
+    fs::rename(tmp, file, ec);
+    if (ec) {
+        error = "cannot write " + file.string() + ": " + ec.message();
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace spa

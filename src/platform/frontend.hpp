@@ -1,0 +1,85 @@
+// The front-end: where the game's frames go and where its input comes from. One interface,
+// two implementations:
+//
+//   window    an SDL2 window, resizable; the game area keeps the content's reference shape
+//             (content/game.json "screen") and is letter-boxed inside the window. Mouse and
+//             touch become the engine's one pointer (press, drag, release), in engine screen
+//             pixels (origin bottom-left of the game area, y up); the escape key (and a
+//             device's back key) is held as key 27; F3 shows or hides the debug overlay.
+//             Frames are paced to at most 60 per second (vsync where the driver has it).
+//   headless  SDL's software renderer on a surface the size of the engine's screen: no video
+//             or audio device, a fixed frame time, the same pixels on every machine.
+//
+// The caller runs the loop (src/app): pumpEvents, engine frame of nextFrameSeconds, draw,
+// (saveScreenshot), present. Drawing does not change the game, so a headless run may draw
+// only the frames it photographs.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/math.hpp"
+#include "platform/renderer.hpp"
+
+struct SDL_Surface;
+
+namespace spa {
+
+class Engine;
+
+struct FrontendOptions {
+    std::filesystem::path contentDir;  // sprites and pictures come from here
+    Vec2 referenceSize{1280, 720};     // the game area's shape, and the window's first size
+    std::string title = "Spa Day";
+    bool debugOverlay = false;
+    double frameTime = 1.0 / 60;       // headless: game time per frame; window: the shortest frame
+    bool vsync = true;
+    RendererOptions renderer;          // its contentDir is taken from above when empty
+};
+
+class Frontend {
+public:
+    virtual ~Frontend();
+    Frontend(const Frontend&) = delete;
+    Frontend& operator=(const Frontend&) = delete;
+
+    // The most recently made front-end that is still alive, or nullptr.
+    static Frontend* current();
+
+    virtual bool isWindow() const = 0;
+    // Window: hands pending input to the engine and sizes the engine's screen to the game
+    // area; false once the player has closed the window. Headless: nothing to do, true.
+    virtual bool pumpEvents(Engine& e) = 0;
+    // The real time the next frame stands for: measured (window; at most 0.1 s, so a stall
+    // does not make the game jump) or the fixed frame time (headless).
+    virtual double nextFrameSeconds() = 0;
+    // Draws the engine's current state (not shown yet).
+    virtual void draw(Engine& e) = 0;
+    // Writes what the last draw produced (the game area only) as a PNG. False with a reason;
+    // a file is either written whole or not at all.
+    virtual bool saveScreenshot(const std::filesystem::path& file, std::string& error) = 0;
+    // Shows the drawn frame and waits for the next frame's turn (window); nothing headless.
+    virtual void present() = 0;
+    // Frames per second over the last second (window), or 1 / frame time (headless).
+    virtual double framesPerSecond() const = 0;
+
+    Renderer& renderer() { return *renderer_; }
+
+protected:
+    Frontend();
+    std::unique_ptr<Renderer> renderer_;
+
+private:
+    Frontend* previous_ = nullptr;
+};
+
+// Null (with the reason in error) when no window can be opened, e.g. without a display.
+std::unique_ptr<Frontend> createWindowFrontend(const FrontendOptions& options, std::string& error);
+// Null (with the reason) only when the system is out of memory.
+std::unique_ptr<Frontend> createHeadlessFrontend(const FrontendOptions& options, std::string& error);
+
+// Writes a surface as a PNG (through a temporary file renamed into place). False with a reason.
+bool writePng(SDL_Surface* surface, const std::filesystem::path& file, std::string& error);
+
+}  // namespace spa

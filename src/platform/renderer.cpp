@@ -1,0 +1,1142 @@
+// The renderer: see renderer.hpp for the frame's order and the texture rules.
+//
+// Every picture, world or UI, ends up as a textured quad: four corners in target pixels.
+// A quad that is a rectangle (any rotation, possibly mirrored) goes through
+// SDL_RenderCopy(Ex), which the software renderer draws fastest and smoothest; only sheared
+// quads, radial fills and particles use SDL_RenderGeometry.
+#include "platform/renderer.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/camera.hpp"
+#include "platform/engine.hpp"
+#include "platform/event_system.hpp"
+#include "platform/particles.hpp"
+#include "platform/physics.hpp"
+#include "platform/sprite_renderer.hpp"
+#include "platform/sprites.hpp"
+#include "platform/ui.hpp"
+
+namespace spa {
+
+namespace {
+
+// A texture within this share of the size asked for is reused, scaled.
+constexpr float kSizeTolerance = 0.10f;
+// Textures unused for this many frames are freed (checked every kSweepEvery frames).
+constexpr std::uint64_t kTextureIdleFrames = 600;
+constexpr std::uint64_t kSweepEvery = 60;
+// Memory for sprite and text textures; above it the least recently used go first.
+constexpr std::size_t kTextureBytesCap = std::size_t{192} << 20;
+constexpr std::size_t kSpriteRasterCap = std::size_t{128} << 20;
+constexpr int kMaxTiles = 4096;
+constexpr int kMinFontPixels = 4, kMaxFontPixels = 400;
+
+float clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+Uint8 channel(float v) { return static_cast<Uint8>(std::lround(clamp01(v) * 255.0f)); }
+SDL_Color sdlColor(Color c, float alpha = 1) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a * alpha)}; }
+Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color rgb(unsigned hex, float a = 1) {
+    return {static_cast<float>((hex >> 16) & 0xff) / 255.0f, static_cast<float>((hex >> 8) & 0xff) / 255.0f,
+            static_cast<float>(hex & 0xff) / 255.0f, a};
+}
+
+SDL_FPoint operator+(SDL_FPoint a, SDL_FPoint b) { return {a.x + b.x, a.y + b.y}; }
+SDL_FPoint operator-(SDL_FPoint a, SDL_FPoint b) { return {a.x - b.x, a.y - b.y}; }
+SDL_FPoint operator*(SDL_FPoint a, float s) { return {a.x * s, a.y * s}; }
+float length(SDL_FPoint v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+bool finite(SDL_FPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Four corners in target pixels; bl..br are where the picture's own corners go.
+struct Quad {
+    SDL_FPoint bl, tl, tr, br;
+    bool finiteAll() const { return finite(bl) && finite(tl) && finite(tr) && finite(br); }
+    // The point at (u, v) of the picture, (0, 0) its bottom-left, (1, 1) its top-right.
+    SDL_FPoint at(float u, float v) const { return bl + (br - bl) * u + (tl - bl) * v; }
+    SDL_FRect bounds() const {
+        const float x0 = std::min({bl.x, tl.x, tr.x, br.x}), x1 = std::max({bl.x, tl.x, tr.x, br.x});
+        const float y0 = std::min({bl.y, tl.y, tr.y, br.y}), y1 = std::max({bl.y, tl.y, tr.y, br.y});
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+};
+
+bool overlaps(const SDL_FRect& a, const SDL_Rect& b) {
+    return a.x < static_cast<float>(b.x + b.w) && a.x + a.w > static_cast<float>(b.x) &&
+           a.y < static_cast<float>(b.y + b.h) && a.y + a.h > static_cast<float>(b.y);
+}
+
+double snapAngle(double deg) {
+    const double q = std::round(deg / 90.0) * 90.0;
+    return std::fabs(deg - q) < 1e-3 ? q : deg;
+}
+
+// The exit point of a ray from c (inside or on the unit square) in direction deg.
+Vec2 exitPoint(Vec2 c, float deg) {
+    const float dx = std::cos(deg * kDegToRad), dy = std::sin(deg * kDegToRad);
+    constexpr float eps = 1e-6f;
+    float t = 1e9f;
+    if (dx > eps) t = std::min(t, (1 - c.x) / dx);
+    if (dx < -eps) t = std::min(t, -c.x / dx);
+    if (dy > eps) t = std::min(t, (1 - c.y) / dy);
+    if (dy < -eps) t = std::min(t, -c.y / dy);
+    if (t > 1e8f) t = 0;
+    return {std::clamp(c.x + dx * t, 0.0f, 1.0f), std::clamp(c.y + dy * t, 0.0f, 1.0f)};
+}
+
+// A radial fill in the picture's unit square: the centre, then the boundary points swept
+// from the start angle (exact: only the square's corners bend the boundary).
+std::vector<Vec2> radialFan(FillMethod method, int origin, bool clockwise, float amount) {
+    origin = std::clamp(origin, 0, 3);
+    Vec2 c;
+    float start = 0, span = 360;
+    const float o = static_cast<float>(origin);
+    if (method == FillMethod::Radial90) {
+        static constexpr Vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        c = corners[origin];
+        span = 90;
+        start = clockwise ? 90 - 90 * o : -90 * o;
+    } else if (method == FillMethod::Radial180) {
+        static constexpr Vec2 edges[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+        c = edges[origin];
+        span = 180;
+        start = clockwise ? 180 - 90 * o : -90 * o;
+    } else {
+        c = {0.5f, 0.5f};
+        start = -90 + 90 * o;
+    }
+    const float sign = clockwise ? -1.0f : 1.0f;
+    const float total = span * amount;
+    std::vector<std::pair<float, Vec2>> pts;
+    pts.push_back({0, exitPoint(c, start)});
+    for (Vec2 k : {Vec2{0, 0}, Vec2{0, 1}, Vec2{1, 1}, Vec2{1, 0}}) {
+        const Vec2 d = k - c;
+        if (std::fabs(d.x) < 1e-6f && std::fabs(d.y) < 1e-6f) continue;
+        const float a = std::atan2(d.y, d.x) / kDegToRad;
+        float off = std::fmod((a - start) * sign, 360.0f);
+        if (off < 0) off += 360;
+        if (off > 1e-4f && off < total - 1e-4f) pts.push_back({off, k});
+    }
+    pts.push_back({total, exitPoint(c, start + sign * total)});
+    std::sort(pts.begin(), pts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Vec2> out{c};
+    for (auto& p : pts) out.push_back(p.second);
+    return out;
+}
+
+std::string lowerExtension(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return {};
+    std::string ext = name.substr(dot + 1);
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return ext;
+}
+
+bool isPictureName(const std::string& name) {
+    const std::string ext = lowerExtension(name);
+    return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "bmp";
+}
+
+// Why a picture name may not be opened (it comes from content), or empty.
+std::string pictureNameProblem(const std::string& name) {
+    if (name.empty()) return "empty name";
+    if (name.size() > 512) return "name too long";
+    if (name.front() == '/' || name.find('\\') != std::string::npos) return "not a relative path";
+    std::size_t b = 0;
+    while (b <= name.size()) {
+        const auto e = std::min(name.find('/', b), name.size());
+        const std::string seg = name.substr(b, e - b);
+        if (seg.empty() || seg == "." || seg == "..") return "a path segment is empty, '.' or '..'";
+        for (char ch : seg)
+            if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-' || ch == '.'))
+                return "only letters, digits, '_', '-', '.' and '/' are allowed";
+        b = e + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    SDL_Renderer* r;
+    RendererOptions opt;
+    SpriteLibrary lib;
+
+    // A texture turned (or mirrored) once and kept: content places many sprites at a fixed
+    // angle, and the software renderer turns a picture far slower than it copies one.
+    struct Turned {
+        SDL_Rect src;
+        int w, h, angle, flip;     // size shown, angle in quarter degrees, mirrored
+        int seen = 0;              // made on the second request, so a spinning sprite makes none
+        SDL_Texture* tex = nullptr;
+        int bw = 0, bh = 0;        // its bounding box
+        std::uint64_t used = 0;
+    };
+    struct Tex {
+        SDL_Texture* tex = nullptr;
+        int reqW = 0, reqH = 0;  // the size asked for (what later requests are compared with)
+        int w = 0, h = 0;        // the texture's own size
+        std::uint64_t used = 0;
+        std::size_t bytes = 0;
+        bool opaque = false;     // every pixel opaque: copied without blending when drawn opaque
+        std::vector<Turned> turned;
+        std::vector<std::uint64_t> turnedMade;  // frames in which turned copies were made lately
+    };
+    int turnedThisFrame = 0;
+    std::unordered_map<std::string, std::vector<Tex>> spriteTex;
+    std::unordered_map<std::string, Tex> textTex;
+    std::size_t texBytes = 0;
+
+    struct Picture {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+        SDL_Surface* source = nullptr;  // pictures the game handed over (kept to remake the texture)
+    };
+    std::unordered_map<std::string, Picture> pictures;  // null texture: could not be loaded
+    SDL_Texture* checker = nullptr;
+
+    bool ttf = false;
+    std::map<std::pair<int, int>, TTF_Font*> fonts;  // (debug?, pixels)
+    bool fontBroken[2] = {false, false};
+
+    std::vector<std::pair<int, Overlay>> overlays;
+    int nextOverlay = 1;
+    std::uint64_t frame = 0;
+    RenderStats st;
+
+    // Per frame.
+    Engine* e = nullptr;
+    SDL_Rect area{};
+    Vec2 screen{};
+    float kx = 1, ky = 1;
+    Camera* cam = nullptr;
+    std::optional<SDL_Rect> clip;
+
+    Impl(SDL_Renderer* target, RendererOptions o)
+        : r(target), opt(std::move(o)), lib(opt.contentDir / "sprites", kSpriteRasterCap) {
+        ttf = TTF_Init() == 0;  // counted: each Init is matched by one Quit
+        if (!ttf) spdlog::warn("text: the font library did not start ({}); no text will be drawn", TTF_GetError());
+    }
+
+    ~Impl() {
+        dropTextures();
+        for (auto& [n, p] : pictures) SDL_FreeSurface(p.source);
+        pictures.clear();
+        for (auto& [k, f] : fonts) TTF_CloseFont(f);
+        fonts.clear();
+        if (ttf) TTF_Quit();
+    }
+
+    void destroyTex(Tex& t) {
+        if (t.tex) SDL_DestroyTexture(t.tex);
+        for (Turned& tr : t.turned) dropTurned(tr);
+        t.turned.clear();
+        texBytes -= std::min(texBytes, t.bytes);
+        t.tex = nullptr;
+    }
+
+    static bool allOpaque(SDL_Surface* s) {
+        if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x)
+                if ((row[x] >> 24) < 250) return false;  // a hair of edge softness still copies
+        }
+        return true;
+    }
+
+    // The turned copy of t for this draw, or null (then the caller maps the triangles itself).
+    // A copy is made at once while few have been made from this texture lately; past that the
+    // sprite is taken to be spinning (a new angle every frame, which copies would not repay)
+    // and an angle gets its copy only when it is asked for a second time.
+    Turned* turnedCopy(Tex& t, const SDL_Rect& src, int w, int h, double angle, bool flip) {
+        constexpr std::size_t kRecentCopies = 16, kMaxTurned = 64;
+        constexpr std::uint64_t kRecentFrames = 120;
+        constexpr int kCopiesPerFrame = 48;
+        const int aq = static_cast<int>(std::lround(angle * 4));
+        std::erase_if(t.turnedMade, [&](std::uint64_t f) { return f + kRecentFrames < frame; });
+        auto make = [&](Turned& tr) {
+            if (turnedThisFrame >= kCopiesPerFrame) return;
+            makeTurned(t, tr);
+            ++turnedThisFrame;
+            t.turnedMade.push_back(frame);
+        };
+        for (Turned& tr : t.turned)
+            if (tr.w == w && tr.h == h && tr.angle == aq && tr.flip == (flip ? 1 : 0) && tr.src.x == src.x &&
+                tr.src.y == src.y && tr.src.w == src.w && tr.src.h == src.h) {
+                tr.used = frame;
+                if (!tr.tex && ++tr.seen >= 2) make(tr);
+                return tr.tex ? &tr : nullptr;
+            }
+        if (t.turned.size() >= kMaxTurned) {  // drop the least recently used
+            auto oldest = std::min_element(t.turned.begin(), t.turned.end(),
+                                           [](const Turned& a, const Turned& b) { return a.used < b.used; });
+            dropTurned(*oldest);
+            t.turned.erase(oldest);
+        }
+        t.turned.push_back({src, w, h, aq, flip ? 1 : 0, 1, nullptr, 0, 0, frame});
+        if (t.turnedMade.size() < kRecentCopies) make(t.turned.back());
+        return t.turned.back().tex ? &t.turned.back() : nullptr;
+    }
+
+    void dropTurned(Turned& tr) {
+        if (!tr.tex) return;
+        SDL_DestroyTexture(tr.tex);
+        texBytes -= std::min(texBytes, static_cast<std::size_t>(tr.bw) * static_cast<std::size_t>(tr.bh) * 4);
+        tr.tex = nullptr;
+    }
+
+    void makeTurned(Tex& t, Turned& tr) {
+        const double rad = static_cast<double>(tr.angle) / 4.0 * static_cast<double>(kDegToRad);
+        const double c = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+        tr.bw = static_cast<int>(std::ceil(tr.w * c + tr.h * sn)) + 2;
+        tr.bh = static_cast<int>(std::ceil(tr.w * sn + tr.h * c)) + 2;
+        SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tr.bw, tr.bh);
+        if (!target) return;
+        SDL_Texture* before = SDL_GetRenderTarget(r);
+        if (SDL_SetRenderTarget(r, target) != 0) {
+            SDL_DestroyTexture(target);
+            return;
+        }
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+        SDL_RenderClear(r);
+        SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_NONE);  // straight alpha carried over as it is
+        SDL_SetTextureColorMod(t.tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t.tex, 255);
+        const SDL_Rect dst{(tr.bw - tr.w) / 2, (tr.bh - tr.h) / 2, tr.w, tr.h};
+        SDL_RenderCopyEx(r, t.tex, &tr.src, &dst, static_cast<double>(tr.angle) / 4.0, nullptr,
+                         tr.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        SDL_RenderFlush(r);
+        SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(r, before);
+        if (clip) SDL_RenderSetClipRect(r, &*clip);
+        SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
+        tr.tex = target;
+        texBytes += static_cast<std::size_t>(tr.bw) * static_cast<std::size_t>(tr.bh) * 4;
+    }
+
+    void dropTextures() {
+        for (auto& [n, list] : spriteTex)
+            for (Tex& t : list) destroyTex(t);
+        spriteTex.clear();
+        for (auto& [k, t] : textTex) destroyTex(t);
+        textTex.clear();
+        for (auto& [n, p] : pictures) {
+            if (p.tex) SDL_DestroyTexture(p.tex);
+            p.tex = nullptr;
+        }
+        std::erase_if(pictures, [](const auto& kv) { return kv.second.source == nullptr; });
+        if (checker) SDL_DestroyTexture(checker);
+        checker = nullptr;
+        texBytes = 0;
+    }
+
+    // Frees idle textures, and the least recently used ones while over the memory cap.
+    void sweep() {
+        const bool periodic = frame % kSweepEvery == 0;
+        if (!periodic && texBytes <= kTextureBytesCap) return;
+        auto idle = [&](const Tex& t) { return t.used + kTextureIdleFrames < frame; };
+        for (auto it = spriteTex.begin(); it != spriteTex.end();) {
+            auto& list = it->second;
+            for (Tex& t : list) {
+                if (idle(t)) destroyTex(t);
+                for (Turned& tr : t.turned)
+                    if (tr.used + kTextureIdleFrames < frame) dropTurned(tr);
+                std::erase_if(t.turned, [&](const Turned& tr) { return tr.used + kTextureIdleFrames < frame; });
+            }
+            std::erase_if(list, [](const Tex& t) { return t.tex == nullptr; });
+            it = list.empty() ? spriteTex.erase(it) : std::next(it);
+        }
+        for (auto it = textTex.begin(); it != textTex.end();) {
+            if (idle(it->second)) {
+                destroyTex(it->second);
+                it = textTex.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        while (texBytes > kTextureBytesCap) {
+            // Oldest first; never what this frame already drew.
+            Tex* oldest = nullptr;
+            for (auto& [n, list] : spriteTex)
+                for (Tex& t : list)
+                    if (t.used < frame && (!oldest || t.used < oldest->used)) oldest = &t;
+            for (auto& [k, t] : textTex)
+                if (t.used < frame && (!oldest || t.used < oldest->used)) oldest = &t;
+            if (!oldest) break;
+            destroyTex(*oldest);
+            for (auto& [n, list] : spriteTex) std::erase_if(list, [](const Tex& t) { return t.tex == nullptr; });
+            std::erase_if(textTex, [](const auto& kv) { return kv.second.tex == nullptr; });
+        }
+        std::erase_if(spriteTex, [](const auto& kv) { return kv.second.empty(); });
+    }
+
+    SDL_Texture* makeTexture(SDL_Surface* s) {
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+        if (!t) {
+            spdlog::error("renderer: cannot make a texture ({})", SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return t;
+    }
+
+    // The sprite's texture for showing it at pw x ph pixels.
+    Tex* spriteTexture(const std::string& name, float pw, float ph) {
+        if (!(pw >= 0.5f) || !(ph >= 0.5f) || !std::isfinite(pw) || !std::isfinite(ph)) return nullptr;
+        pw = std::min(pw, static_cast<float>(kMaxSpriteSide));
+        ph = std::min(ph, static_cast<float>(kMaxSpriteSide));
+        auto& list = spriteTex[name];
+        Tex* best = nullptr;
+        float bestErr = kSizeTolerance;
+        for (Tex& t : list) {
+            const float err = std::max(std::fabs(static_cast<float>(t.reqW) - pw) / pw,
+                                       std::fabs(static_cast<float>(t.reqH) - ph) / ph);
+            if (err <= bestErr) {
+                bestErr = err;
+                best = &t;
+            }
+        }
+        if (best) {
+            ++st.textureHits;
+            best->used = frame;
+            return best;
+        }
+        ++st.textureMisses;
+        const int w = std::max(1, static_cast<int>(std::lround(pw))), h = std::max(1, static_cast<int>(std::lround(ph)));
+        SDL_Surface* s = lib.surface(name, w, h);
+        if (!s) return nullptr;
+        SDL_Texture* tex = makeTexture(s);
+        if (!tex) return nullptr;
+        Tex t{tex, w, h, s->w, s->h, frame, static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4,
+              allOpaque(s), {}, {}};
+        texBytes += t.bytes;
+        list.push_back(std::move(t));
+        return &list.back();
+    }
+
+    SDL_Texture* checkerTexture() {
+        if (checker) return checker;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return nullptr;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool magenta = ((x / 2) + (y / 2)) % 2 == 0;
+                static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] = magenta ? 0xFFFF00FFu : 0xFFFFFFFFu;
+            }
+        checker = makeTexture(s);
+        if (checker) SDL_SetTextureScaleMode(checker, SDL_ScaleModeNearest);
+        SDL_FreeSurface(s);
+        return checker;
+    }
+
+    Picture picture(const std::string& name) {
+        if (auto it = pictures.find(name); it != pictures.end()) {
+            Picture& known = it->second;
+            if (!known.tex && known.source) known.tex = makeTexture(known.source);
+            return known;
+        }
+        Picture p;
+        const std::string problem = pictureNameProblem(name);
+        if (!problem.empty()) {
+            spdlog::warn("picture \"{}\": {}; drawing a placeholder", name, problem);
+        } else {
+            const auto file = opt.contentDir / name;
+            SDL_Surface* s = IMG_Load(file.string().c_str());
+            if (!s) {
+                spdlog::warn("picture {}: cannot be read ({}); drawing a placeholder", file.string(), IMG_GetError());
+            } else {
+                p.tex = makeTexture(s);
+                p.w = s->w;
+                p.h = s->h;
+                SDL_FreeSurface(s);
+            }
+        }
+        pictures[name] = p;
+        return p;
+    }
+
+    // ---- mapping ----------------------------------------------------------------------------
+
+    SDL_FPoint toTarget(Vec2 s) const {
+        return {static_cast<float>(area.x) + s.x * kx, static_cast<float>(area.y) + (screen.y - s.y) * ky};
+    }
+    SDL_FPoint worldToTarget(Vec3 w) const { return toTarget(cam->worldToScreen(w)); }
+    SDL_FPoint uiToTarget(Canvas* root, Vec3 w) const {
+        Camera* c = root ? root->eventCamera() : nullptr;
+        return toTarget(c ? c->worldToScreen(w) : w.xy());
+    }
+    Quad uiQuad(RectTransform& rt, Canvas* root, const Rect& local) const {
+        const Affine m = rt.transform().localToWorld();
+        auto p = [&](float x, float y) { return uiToTarget(root, m.apply({x, y, 0})); };
+        return {p(local.x, local.y), p(local.x, local.y + local.height), p(local.x + local.width, local.y + local.height),
+                p(local.x + local.width, local.y)};
+    }
+
+    void setClip(const std::optional<SDL_Rect>& c) {
+        const SDL_Rect want = c ? *c : area;
+        if (clip && clip->x == want.x && clip->y == want.y && clip->w == want.w && clip->h == want.h) return;
+        clip = want;
+        SDL_RenderSetClipRect(r, &want);
+    }
+
+    // ---- primitives -------------------------------------------------------------------------
+
+    // The src rectangle of the texture (pixels, y down) stretched onto the quad.
+    void drawQuad(Tex& t, const Quad& q, SDL_Rect src, SDL_Color c) { drawQuad(t.tex, t.w, t.h, q, src, c, &t); }
+    void drawQuad(SDL_Texture* tex, int tw, int th, const Quad& q, SDL_Rect src, SDL_Color c, Tex* from = nullptr) {
+        if (!tex || c.a == 0 || !q.finiteAll() || src.w <= 0 || src.h <= 0) return;
+        if (!overlaps(q.bounds(), clip ? *clip : area)) return;
+        const SDL_FPoint u = q.tr - q.tl, v = q.bl - q.tl;
+        const float w = length(u), h = length(v);
+        if (w < 0.01f || h < 0.01f) return;
+        const float det = u.x * v.y - u.y * v.x;
+        if (std::fabs(u.x * v.x + u.y * v.y) > 1e-3f * w * h) {
+            drawFan(tex, tw, th, q, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, src, c);
+            return;
+        }
+        const bool flip = det < 0;
+        const SDL_FPoint axis = flip ? u * -1.0f : u;
+        const double angle = snapAngle(std::atan2(axis.y, axis.x) / static_cast<double>(kDegToRad));
+        const SDL_FPoint mid = (q.bl + q.tr) * 0.5f;
+        if (angle != 0 || flip) {
+            // Turned or mirrored: a copy kept at this angle when the sprite holds still, else
+            // the quad's triangles mapped straight onto the target (the software renderer's own
+            // rotation makes three temporary surfaces per draw).
+            const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+            if (Turned* tr = from ? turnedCopy(*from, src, iw, ih, angle, flip) : nullptr) {
+                SDL_SetTextureColorMod(tr->tex, c.r, c.g, c.b);
+                SDL_SetTextureAlphaMod(tr->tex, c.a);
+                const SDL_Rect dst{static_cast<int>(std::lround(mid.x - static_cast<float>(tr->bw) / 2)),
+                                   static_cast<int>(std::lround(mid.y - static_cast<float>(tr->bh) / 2)), tr->bw, tr->bh};
+                SDL_RenderCopy(r, tr->tex, nullptr, &dst);
+                return;
+            }
+            drawFan(tex, tw, th, q, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, src, c);
+            return;
+        }
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        const bool copyOpaque = from && from->opaque && c.a == 255;
+        SDL_SetTextureBlendMode(tex, copyOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        if (std::fabs(w - static_cast<float>(src.w)) < 1.0f && std::fabs(h - static_cast<float>(src.h)) < 1.0f) {
+            // Within a pixel of the texture's own size: an unscaled copy on whole pixels (the
+            // fast path; a scaled copy would stretch by a fraction of a pixel for nothing).
+            const SDL_Rect dst{static_cast<int>(std::lround(mid.x - static_cast<float>(src.w) / 2)),
+                               static_cast<int>(std::lround(mid.y - static_cast<float>(src.h) / 2)), src.w, src.h};
+            SDL_RenderCopy(r, tex, &src, &dst);
+            return;
+        }
+        const SDL_FRect dst{mid.x - w / 2, mid.y - h / 2, w, h};
+        SDL_RenderCopyF(r, tex, &src, &dst);
+    }
+
+    // A convex polygon given in the quad's unit square, drawn as a fan from its first point
+    // (textured with the src rectangle, or a flat colour when tex is null).
+    void drawFan(SDL_Texture* tex, int tw, int th, const Quad& q, const std::vector<Vec2>& poly, SDL_Rect src,
+                 SDL_Color c) {
+        if (poly.size() < 3 || c.a == 0 || !q.finiteAll()) return;
+        std::vector<SDL_Vertex> vs;
+        vs.reserve(poly.size());
+        for (Vec2 p : poly) {
+            SDL_Vertex vx;
+            vx.position = q.at(p.x, p.y);
+            vx.color = c;
+            vx.tex_coord = {tw > 0 ? (static_cast<float>(src.x) + p.x * static_cast<float>(src.w)) / static_cast<float>(tw) : 0,
+                            th > 0 ? (static_cast<float>(src.y) + (1 - p.y) * static_cast<float>(src.h)) / static_cast<float>(th) : 0};
+            vs.push_back(vx);
+        }
+        std::vector<int> idx;
+        for (std::size_t i = 1; i + 1 < vs.size(); ++i) idx.insert(idx.end(), {0, static_cast<int>(i), static_cast<int>(i + 1)});
+        if (tex) {
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        }
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(r, tex, vs.data(), static_cast<int>(vs.size()), idx.data(), static_cast<int>(idx.size()));
+    }
+
+    void fillQuad(const Quad& q, SDL_Color c) {
+        if (c.a == 0 || !q.finiteAll()) return;
+        const SDL_FRect b = q.bounds();
+        const bool axisAligned = std::fabs(q.tl.x - q.bl.x) < 1e-3f && std::fabs(q.tl.y - q.tr.y) < 1e-3f;
+        if (axisAligned) {
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRectF(r, &b);
+        } else {
+            drawFan(nullptr, 0, 0, q, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {0, 0, 1, 1}, c);
+        }
+    }
+
+    // ---- text -------------------------------------------------------------------------------
+
+    TTF_Font* font(bool debug, int px) {
+        if (!ttf || fontBroken[debug ? 1 : 0]) return nullptr;
+        px = std::clamp(px, kMinFontPixels, kMaxFontPixels);
+        auto key = std::make_pair(debug ? 1 : 0, px);
+        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+        const auto& file = debug ? opt.debugFont : opt.textFont;
+        TTF_Font* f = TTF_OpenFont(file.string().c_str(), px);
+        if (!f) {
+            fontBroken[debug ? 1 : 0] = true;
+            spdlog::warn("text: font {} cannot be opened ({}); {} text is not drawn", file.string(), TTF_GetError(),
+                         debug ? "debug overlay" : "game");
+            return nullptr;
+        }
+        fonts[key] = f;
+        return f;
+    }
+
+    // White text, colour-modulated when drawn. align: 0 left, 1 centre, 2 right.
+    Tex* textTexture(const std::string& text, bool debug, int px, int wrap, int align) {
+        if (text.empty()) return nullptr;
+        px = std::clamp(px, kMinFontPixels, kMaxFontPixels);
+        wrap = std::clamp(wrap, 0, 8192);
+        std::string key = text;
+        key += '\x1f';
+        key += std::to_string(px) + ":" + std::to_string(wrap) + ":" + std::to_string(align) + (debug ? "d" : "g");
+        if (auto it = textTex.find(key); it != textTex.end()) {
+            ++st.textHits;
+            it->second.used = frame;
+            return &it->second;
+        }
+        TTF_Font* f = font(debug, px);
+        if (!f) return nullptr;
+        ++st.textMisses;
+        TTF_SetFontWrappedAlign(f, align == 1 ? TTF_WRAPPED_ALIGN_CENTER
+                                   : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                : TTF_WRAPPED_ALIGN_LEFT);
+        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                        static_cast<Uint32>(wrap));
+        if (!s) {
+            spdlog::debug("text \"{}\" cannot be rendered: {}", text, TTF_GetError());
+            return nullptr;
+        }
+        SDL_Texture* tex = makeTexture(s);
+        Tex t{tex, s->w, s->h, s->w, s->h, frame, static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4,
+              false, {}, {}};
+        SDL_FreeSurface(s);
+        if (!tex) return nullptr;
+        texBytes += t.bytes;
+        return &(textTex[key] = t);
+    }
+
+    // Debug text at a target point (top-left), on a dark box.
+    void debugText(const std::string& text, float x, float y) {
+        Tex* t = textTexture(text, true, 14, 0, 0);
+        if (!t) return;
+        const SDL_FRect box{x - 4, y - 2, static_cast<float>(t->w) + 8, static_cast<float>(t->h) + 4};
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(r, 30, 20, 30, 170);
+        SDL_RenderFillRectF(r, &box);
+        SDL_SetTextureColorMod(t->tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t->tex, 255);
+        const SDL_FRect dst{x, y, static_cast<float>(t->w), static_cast<float>(t->h)};
+        SDL_RenderCopyF(r, t->tex, nullptr, &dst);
+        // Overlay lines change every frame (counts, names): not worth keeping.
+        for (auto it = textTex.begin(); it != textTex.end(); ++it)
+            if (&it->second == t) {
+                destroyTex(it->second);
+                textTex.erase(it);
+                break;
+            }
+    }
+
+    // ---- world ------------------------------------------------------------------------------
+
+    void drawSprite(SpriteRenderer& sr) {
+        const Vec2 size = sr.worldSize(lib.nativeSize(sr.sprite));
+        const Affine m = sr.transform().localToWorld();
+        const SDL_Color c = sdlColor(sr.color);
+        if (c.a == 0) return;
+        float x0 = -size.x / 2, x1 = size.x / 2, y0 = -size.y / 2, y1 = size.y / 2;
+        if (sr.flipX) std::swap(x0, x1);
+        if (sr.flipY) std::swap(y0, y1);
+        auto p = [&](float x, float y) { return worldToTarget(m.apply({x, y, 0})); };
+        const Quad q{p(x0, y0), p(x0, y1), p(x1, y1), p(x1, y0)};
+        if (!q.finiteAll() || !overlaps(q.bounds(), area)) return;
+        static const std::string unnamed = "(none)";
+        const std::string& name = sr.sprite.empty() ? unnamed : sr.sprite;
+        const auto native = lib.nativeSize(name);
+        if (sr.drawMode == SpriteDrawMode::Tiled && native && native->x > 0 && native->y > 0) {
+            drawTiled(name, q, size, {native->x / kPixelsPerUnit, native->y / kPixelsPerUnit}, c);
+        } else {
+            Tex* t = spriteTexture(name, length(q.tr - q.tl), length(q.bl - q.tl));
+            if (t) drawQuad(*t, q, {0, 0, t->w, t->h}, c);
+        }
+        ++st.sprites;
+    }
+
+    void drawTiled(const std::string& name, const Quad& q, Vec2 size, Vec2 tile, SDL_Color c) {
+        const float nx = std::fabs(size.x / tile.x), ny = std::fabs(size.y / tile.y);
+        if (!(nx > 0) || !(ny > 0) || std::ceil(nx) * std::ceil(ny) > kMaxTiles) {
+            Tex* t = spriteTexture(name, length(q.tr - q.tl), length(q.bl - q.tl));
+            if (t) drawQuad(*t, q, {0, 0, t->w, t->h}, c);
+            return;
+        }
+        Tex* t = spriteTexture(name, length(q.tr - q.tl) / nx, length(q.bl - q.tl) / ny);
+        if (!t) return;
+        for (float j = 0; j < ny; ++j)
+            for (float i = 0; i < nx; ++i) {
+                const float fu = std::min(1.0f, nx - i), fv = std::min(1.0f, ny - j);  // last tiles are cut
+                const float u0 = i / nx, u1 = (i + fu) / nx, v0 = j / ny, v1 = (j + fv) / ny;
+                const Quad cell{q.at(u0, v0), q.at(u0, v1), q.at(u1, v1), q.at(u1, v0)};
+                const int sw = std::max(1, static_cast<int>(std::lround(fu * static_cast<float>(t->w))));
+                const int sh = std::max(1, static_cast<int>(std::lround(fv * static_cast<float>(t->h))));
+                drawQuad(*t, cell, {0, t->h - sh, sw, sh}, c);
+            }
+    }
+
+    void drawParticles(ParticleSystem& ps) {
+        const auto& list = ps.particles();
+        if (list.empty()) return;
+        const float unitsPerPixel = cam->worldUnitsPerPixel();
+        if (!(unitsPerPixel > 0)) return;
+        const float pxPerUnit = ky / unitsPerPixel;
+        std::vector<SDL_Vertex> vs;
+        std::vector<int> idx;
+        vs.reserve(list.size() * 12);
+        auto vert = [&](SDL_FPoint p, Color col) {
+            vs.push_back({p, sdlColor(col), {0, 0}});
+            return static_cast<int>(vs.size() - 1);
+        };
+        // A fan: centre colour in the middle, rim colour on the outline points.
+        auto fan = [&](SDL_FPoint c, const std::vector<SDL_FPoint>& rim, Color mid, Color edge) {
+            const int ci = vert(c, mid);
+            const int first = static_cast<int>(vs.size());
+            for (SDL_FPoint p : rim) vert(p, edge);
+            const int n = static_cast<int>(rim.size());
+            for (int i = 0; i < n; ++i) idx.insert(idx.end(), {ci, first + i, first + (i + 1) % n});
+        };
+        auto ring = [&](SDL_FPoint c, float r0, float r1, int n, float turn, Color tint) {
+            static const Color rim[3] = {rgb(0xFFB7C9, 0.9f), rgb(0x7FC1E6, 0.9f), rgb(0x86CFB5, 0.9f)};
+            const int first = static_cast<int>(vs.size());
+            for (int i = 0; i < n; ++i) {
+                const float a = static_cast<float>(i) * 2 * kPi / static_cast<float>(n) + turn;
+                const float k = std::fmod(static_cast<float>(i) * 3.0f / static_cast<float>(n), 3.0f);
+                const int j = static_cast<int>(k);
+                const Color ca = rim[j], cb = rim[(j + 1) % 3];
+                const float t = k - static_cast<float>(j);
+                const Color col = mul({lerp(ca.r, cb.r, t), lerp(ca.g, cb.g, t), lerp(ca.b, cb.b, t), ca.a}, tint);
+                vert({c.x + std::cos(a) * r0, c.y + std::sin(a) * r0}, col);
+                vert({c.x + std::cos(a) * r1, c.y + std::sin(a) * r1}, col);
+            }
+            for (int i = 0; i < n; ++i) {
+                const int a0 = first + 2 * i, a1 = first + 2 * ((i + 1) % n);
+                idx.insert(idx.end(), {a0, a0 + 1, a1 + 1, a0, a1 + 1, a1});
+            }
+        };
+        auto circle = [](SDL_FPoint c, float rad, int n) {
+            std::vector<SDL_FPoint> out;
+            for (int i = 0; i < n; ++i) {
+                const float a = static_cast<float>(i) * 2 * kPi / static_cast<float>(n);
+                out.push_back({c.x + std::cos(a) * rad, c.y + std::sin(a) * rad});
+            }
+            return out;
+        };
+        for (const Particle& p : list) {
+            const SDL_FPoint c = worldToTarget(p.position);
+            const float radius = std::fabs(p.size) * 0.5f * pxPerUnit;
+            if (!finite(c) || !(radius > 0.2f) || radius > 4096) continue;
+            const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
+            // Fade in over the first tenth of the life, out over the last third.
+            const float fade = std::min(1.0f, life / 0.1f) * std::min(1.0f, (1 - life) / 0.33f);
+            const float phase = static_cast<float>(static_cast<std::uint64_t>(p.born) % 997) * 0.37f;
+            Color tint = p.color;
+            tint.a *= fade;
+            switch (ps.kind) {
+                case ParticleKind::Sparkles: {
+                    const float twinkle = 0.55f + 0.45f * std::fabs(std::sin(p.age * 7.0f + phase));
+                    const float outer = radius * twinkle, inner = outer * 0.3f;
+                    const float spin = p.age * 40.0f + phase * 10.0f;
+                    std::vector<SDL_FPoint> rim;
+                    for (int i = 0; i < 8; ++i) {
+                        const float a = (spin + static_cast<float>(i) * 45.0f) * kDegToRad;
+                        const float rr = i % 2 == 0 ? outer : inner;
+                        rim.push_back({c.x + std::cos(a) * rr, c.y + std::sin(a) * rr});
+                    }
+                    fan(c, rim, mul(rgb(0xFFFFFF), tint), mul(rgb(0xFFE8A3), tint));
+                    break;
+                }
+                case ParticleKind::Bubbles: {
+                    // A faint body, a rim shimmering pink to sky to mint, and a glint top left.
+                    fan(c, circle(c, radius, 20), mul(rgb(0xFFFFFF, 0.10f), tint), mul(rgb(0xDCF1FB, 0.35f), tint));
+                    ring(c, radius * 0.84f, radius, 20, phase, tint);
+                    const SDL_FPoint h{c.x - radius * 0.38f, c.y - radius * 0.38f};
+                    fan(h, circle(h, radius * 0.26f, 10), mul(rgb(0xFFFFFF, 0.95f), tint), mul(rgb(0xFFFFFF, 0.2f), tint));
+                    break;
+                }
+                case ParticleKind::Water: {
+                    // A drop with its tail pointing back along its path (screen y is down).
+                    float dx = p.velocity.x, dy = -p.velocity.y;
+                    const float len = std::sqrt(dx * dx + dy * dy);
+                    if (len > 1e-4f) {
+                        dx /= len;
+                        dy /= len;
+                    } else {
+                        dx = 0;
+                        dy = 1;
+                    }
+                    const float base = std::atan2(dy, dx);
+                    std::vector<SDL_FPoint> rim;
+                    for (int i = 0; i <= 8; ++i) {
+                        const float a = base - kPi / 2 + static_cast<float>(i) * kPi / 8;
+                        rim.push_back({c.x + std::cos(a) * radius, c.y + std::sin(a) * radius});
+                    }
+                    rim.push_back({c.x - dx * radius * 2.2f, c.y - dy * radius * 2.2f});
+                    fan(c, rim, mul(rgb(0xDCF1FB, 0.95f), tint), mul(rgb(0x7FC1E6, 0.9f), tint));
+                    const SDL_FPoint h{c.x - radius * 0.3f, c.y - radius * 0.3f};
+                    fan(h, circle(h, radius * 0.25f, 8), mul(rgb(0xFFFFFF, 0.9f), tint), mul(rgb(0xFFFFFF, 0.3f), tint));
+                    break;
+                }
+                case ParticleKind::Dust: {
+                    const float grown = radius * (1.0f + life);
+                    fan(c, circle(c, grown, 16), mul(rgb(0x9C6B4E, 0.45f), tint), mul(rgb(0x9C6B4E, 0.0f), tint));
+                    break;
+                }
+            }
+            ++st.particles;
+        }
+        if (idx.empty()) return;
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(r, nullptr, vs.data(), static_cast<int>(vs.size()), idx.data(), static_cast<int>(idx.size()));
+    }
+
+    void drawWorld() {
+        struct Item {
+            int order;
+            std::size_t index;
+            SpriteRenderer* sprite;
+            ParticleSystem* particles;
+        };
+        std::vector<Item> items;
+        std::size_t index = 0;
+        for (GameObject* o : e->allObjects(false)) {
+            int order = 0;
+            bool haveOrder = false;
+            for (const auto& cp : o->components()) {
+                if (auto* sr = dynamic_cast<SpriteRenderer*>(cp.get()); sr && sr->enabled()) {
+                    items.push_back({sr->sortingOrder, index++, sr, nullptr});
+                    if (!haveOrder) order = sr->sortingOrder;
+                    haveOrder = true;
+                }
+            }
+            for (const auto& cp : o->components())
+                if (auto* ps = dynamic_cast<ParticleSystem*>(cp.get()); ps && ps->enabled() && !ps->particles().empty())
+                    items.push_back({order, index++, nullptr, ps});
+        }
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return a.order != b.order ? a.order < b.order : a.index < b.index;
+        });
+        for (const Item& it : items) {
+            if (it.sprite) drawSprite(*it.sprite);
+            else drawParticles(*it.particles);
+        }
+    }
+
+    // ---- UI ---------------------------------------------------------------------------------
+
+    std::optional<SDL_Rect> clipFor(const UiDrawList::Element& el) {
+        if (!el.clip) return std::nullopt;
+        float x0 = static_cast<float>(area.x), y0 = static_cast<float>(area.y);
+        float x1 = x0 + static_cast<float>(area.w), y1 = y0 + static_cast<float>(area.h);
+        for (const UiDrawList::Clip* c = el.clip; c; c = c->outer) {
+            const SDL_FRect b = uiQuad(*c->rect, el.canvas, c->rect->rect()).bounds();
+            x0 = std::max(x0, b.x);
+            y0 = std::max(y0, b.y);
+            x1 = std::min(x1, b.x + b.w);
+            y1 = std::min(y1, b.y + b.h);
+        }
+        if (!(x1 > x0) || !(y1 > y0)) return SDL_Rect{area.x, area.y, 0, 0};
+        const int ix = static_cast<int>(std::floor(x0)), iy = static_cast<int>(std::floor(y0));
+        return SDL_Rect{ix, iy, static_cast<int>(std::ceil(x1)) - ix, static_cast<int>(std::ceil(y1)) - iy};
+    }
+
+    void drawImage(const UiDrawList::Element& el, Image& img) {
+        Rect rc = el.rect->rect();
+        const SDL_Color c = sdlColor(img.color, el.groupAlpha);
+        if (c.a == 0 || !(rc.width > 0) || !(rc.height > 0)) return;
+        if (!img.sprite.empty() && img.preserveAspect) {
+            if (auto n = lib.nativeSize(img.sprite); n && n->x > 0 && n->y > 0) {
+                const float k = std::min(rc.width / n->x, rc.height / n->y);
+                const Vec2 s{n->x * k, n->y * k};
+                rc = {rc.x + (rc.width - s.x) / 2, rc.y + (rc.height - s.y) / 2, s.x, s.y};
+            }
+        }
+        const Quad q = uiQuad(*el.rect, el.canvas, rc);
+        if (!q.finiteAll() || !overlaps(q.bounds(), clip ? *clip : area)) return;
+        Tex* t = nullptr;
+        if (!img.sprite.empty()) {
+            t = spriteTexture(img.sprite, length(q.tr - q.tl), length(q.bl - q.tl));
+            if (!t) return;
+        }
+        ++st.uiElements;
+        const float fill = img.type == ImageType::Filled ? img.fillAmount() : 1.0f;
+        if (fill <= 0) return;
+        const int tw = t ? t->w : 1, th = t ? t->h : 1;
+        if (fill >= 1) {
+            if (t) drawQuad(*t, q, {0, 0, tw, th}, c);
+            else fillQuad(q, c);
+            return;
+        }
+        if (img.fillMethod == FillMethod::Horizontal || img.fillMethod == FillMethod::Vertical) {
+            const bool horizontal = img.fillMethod == FillMethod::Horizontal;
+            const bool fromFar = img.fillOrigin == 1;  // right, or top
+            float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
+            if (horizontal) (fromFar ? u0 : u1) = fromFar ? 1 - fill : fill;
+            else (fromFar ? v0 : v1) = fromFar ? 1 - fill : fill;
+            const Quad part{q.at(u0, v0), q.at(u0, v1), q.at(u1, v1), q.at(u1, v0)};
+            if (!t) {
+                fillQuad(part, c);
+                return;
+            }
+            const auto px = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
+            const SDL_Rect src{px(u0, tw), px(1 - v1, th), std::max(1, px(u1 - u0, tw)), std::max(1, px(v1 - v0, th))};
+            drawQuad(*t, part, src, c);
+            return;
+        }
+        drawFan(t ? t->tex : nullptr, tw, th, q, radialFan(img.fillMethod, img.fillOrigin, img.fillClockwise, fill),
+                {0, 0, tw, th}, c);
+    }
+
+    void drawRawImage(const UiDrawList::Element& el, RawImage& raw) {
+        const Rect rc = el.rect->rect();
+        const SDL_Color c = sdlColor(raw.color, el.groupAlpha);
+        if (c.a == 0 || !(rc.width > 0) || !(rc.height > 0)) return;
+        const Quad q = uiQuad(*el.rect, el.canvas, rc);
+        if (!q.finiteAll() || !overlaps(q.bounds(), clip ? *clip : area)) return;
+        ++st.uiElements;
+        if (raw.texture.empty()) {
+            fillQuad(q, c);
+            return;
+        }
+        SDL_Texture* tex = nullptr;
+        int tw = 0, th = 0;
+        if (isPictureName(raw.texture) || pictures.count(raw.texture)) {
+            Picture p = picture(raw.texture);
+            tex = p.tex;
+            tw = p.w;
+            th = p.h;
+            if (!tex) {
+                tex = checkerTexture();
+                tw = th = 8;
+            }
+        } else if (Tex* t = spriteTexture(raw.texture, length(q.tr - q.tl), length(q.bl - q.tl))) {
+            tex = t->tex;
+            tw = t->w;
+            th = t->h;
+        }
+        if (!tex) return;
+        const Rect uv = raw.uvRect();
+        auto cl = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+        const float ux0 = cl(uv.x), ux1 = cl(uv.x + uv.width), uy0 = cl(uv.y), uy1 = cl(uv.y + uv.height);
+        const SDL_Rect src{static_cast<int>(std::lround(ux0 * static_cast<float>(tw))),
+                           static_cast<int>(std::lround((1 - uy1) * static_cast<float>(th))),
+                           std::max(1, static_cast<int>(std::lround((ux1 - ux0) * static_cast<float>(tw)))),
+                           std::max(1, static_cast<int>(std::lround((uy1 - uy0) * static_cast<float>(th))))};
+        drawQuad(tex, tw, th, q, src, c);
+    }
+
+    void drawText(const UiDrawList::Element& el, Text& text) {
+        const Rect rc = el.rect->rect();
+        const SDL_Color c = sdlColor(text.color, el.groupAlpha);
+        if (c.a == 0 || text.text.empty() || !(rc.width > 0) || !(rc.height > 0)) return;
+        const Quad full = uiQuad(*el.rect, el.canvas, rc);
+        if (!full.finiteAll()) return;
+        const float ppuX = length(full.tr - full.tl) / rc.width, ppuY = length(full.bl - full.tl) / rc.height;
+        if (!(ppuX > 0) || !(ppuY > 0)) return;
+        const int px = static_cast<int>(std::lround(static_cast<float>(std::max(text.fontSize, 1)) * ppuY));
+        const int a = static_cast<int>(text.alignment);
+        const int hAlign = a % 3, vAlign = a / 3;  // 0 upper/left, 1 middle/centre, 2 lower/right
+        Tex* t = textTexture(text.text, false, px, static_cast<int>(std::floor(rc.width * ppuX)), hAlign);
+        if (!t) return;
+        ++st.uiElements;
+        // The text's box in the rect's local units, placed by the alignment.
+        const float w = static_cast<float>(t->w) / ppuX, h = static_cast<float>(t->h) / ppuY;
+        const float x = hAlign == 0 ? rc.x : hAlign == 1 ? rc.x + (rc.width - w) / 2 : rc.x + rc.width - w;
+        const float y = vAlign == 0 ? rc.y + rc.height - h : vAlign == 1 ? rc.y + (rc.height - h) / 2 : rc.y;
+        drawQuad(t->tex, t->w, t->h, uiQuad(*el.rect, el.canvas, {x, y, w, h}), {0, 0, t->w, t->h}, c);
+    }
+
+    void drawUi() {
+        const UiDrawList list = UiDrawList::build(*e);
+        list.refreshCanvases();
+        for (const auto& el : list.elements()) {
+            if (!el.graphic->isActiveAndEnabled()) continue;
+            const auto want = clipFor(el);
+            setClip(want);
+            if (want && (want->w <= 0 || want->h <= 0)) continue;
+            if (auto* img = dynamic_cast<Image*>(el.graphic)) drawImage(el, *img);
+            else if (auto* raw = dynamic_cast<RawImage*>(el.graphic)) drawRawImage(el, *raw);
+            else if (auto* txt = dynamic_cast<Text*>(el.graphic)) drawText(el, *txt);
+        }
+        setClip(std::nullopt);
+    }
+
+    // ---- debug overlay ------------------------------------------------------------------------
+
+    void drawDebug(double fps) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        if (cam) {
+            for (Collider* col : e->findObjectsOfType<Collider>()) {
+                if (!col->isActiveAndEnabled()) continue;
+                const Affine m = col->transform().localToWorld();
+                std::vector<SDL_FPoint> pts;
+                for (Vec2 p : col->localOutline()) pts.push_back(worldToTarget(m.apply({p.x, p.y, 0})));
+                if (pts.size() < 2) continue;
+                pts.push_back(pts.front());
+                if (col->receivesPointer) SDL_SetRenderDrawColor(r, 255, 120, 170, 230);
+                else SDL_SetRenderDrawColor(r, 60, 190, 150, 230);
+                SDL_RenderDrawLinesF(r, pts.data(), static_cast<int>(pts.size()));
+            }
+        }
+        // What the pointer is over: the topmost UI element, else the topmost trigger area.
+        const Vec2 ptr = e->pointer().position;
+        GameObject* under = e->eventSystem().raycast(ptr);
+        if (!under && cam) {
+            if (Collider* hit = e->physics().pick(cam->screenToWorld({ptr.x, ptr.y, 0}).xy())) under = &hit->gameObject();
+        }
+        const SDL_FPoint pt = toTarget(ptr);
+        SDL_SetRenderDrawColor(r, 255, 255, 255, 220);
+        SDL_RenderDrawLineF(r, pt.x - 6, pt.y, pt.x + 6, pt.y);
+        SDL_RenderDrawLineF(r, pt.x, pt.y - 6, pt.x, pt.y + 6);
+        if (under) debugText(under->path(), pt.x + 10, pt.y + 8);
+        char line[160];
+        std::snprintf(line, sizeof line, "%.0f fps   %d sprites   %d ui   %d particles   %zu textures", fps, st.sprites,
+                      st.uiElements, st.particles, spriteTexCount() + textTex.size());
+        debugText(line, static_cast<float>(area.x) + 8, static_cast<float>(area.y) + 6);
+    }
+
+    std::size_t spriteTexCount() const {
+        std::size_t n = 0;
+        for (auto& [k, list] : spriteTex) n += list.size();
+        return n;
+    }
+};
+
+Renderer::Renderer(SDL_Renderer* target, RendererOptions options)
+    : impl_(std::make_unique<Impl>(target, std::move(options))) {
+
+    if (!Image::spriteSizeProvider) {
+        SpriteLibrary* lib = &impl_->lib;
+        Image::spriteSizeProvider = [lib](const std::string& name) { return lib->nativeSize(name); };
+        sizeProviderOwner_ = true;
+    }
+}
+
+Renderer::~Renderer() {
+    if (sizeProviderOwner_) Image::spriteSizeProvider = nullptr;
+}
+
+void Renderer::draw(Engine& e, const SDL_Rect& area) {
+    Impl& m = *impl_;
+    ++m.frame;
+    m.turnedThisFrame = 0;
+    m.st.sprites = m.st.uiElements = m.st.particles = 0;
+    m.e = &e;
+    m.area = area;
+    m.screen = e.screenSize();
+    m.kx = m.screen.x > 0 ? static_cast<float>(area.w) / m.screen.x : 1;
+    m.ky = m.screen.y > 0 ? static_cast<float>(area.h) / m.screen.y : 1;
+    m.cam = e.mainCamera();
+    m.clip.reset();
+    SDL_RenderSetViewport(m.r, nullptr);
+    SDL_RenderSetClipRect(m.r, nullptr);
+
+    SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_NONE);
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(m.r, &ow, &oh) != 0 || area.x != 0 || area.y != 0 || area.w != ow || area.h != oh) {
+        const SDL_Color bars = sdlColor(m.opt.letterbox);
+        SDL_SetRenderDrawColor(m.r, bars.r, bars.g, bars.b, 255);
+        SDL_RenderClear(m.r);
+    }
+    const Color bg = m.cam ? m.cam->backgroundColor : Color{0.98f, 0.92f, 0.95f, 1};
+    const SDL_Color b = sdlColor({bg.r, bg.g, bg.b, 1});
+    SDL_SetRenderDrawColor(m.r, b.r, b.g, b.b, 255);
+    SDL_RenderFillRect(m.r, &area);
+    m.setClip(std::nullopt);
+
+    if (m.cam && m.screen.x > 0 && m.screen.y > 0) m.drawWorld();
+    if (m.screen.x > 0 && m.screen.y > 0) m.drawUi();
+    if (debug_) m.drawDebug(fps_);
+    SDL_RenderSetClipRect(m.r, nullptr);
+    m.clip.reset();
+
+    if (!m.overlays.empty()) {
+        SDL_RenderSetViewport(m.r, &area);
+        const auto copy = m.overlays;  // an overlay may remove itself
+        for (auto& [id, fn] : copy) {
+            SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_BLEND);
+            fn(m.r, {static_cast<float>(area.w), static_cast<float>(area.h)});
+        }
+        SDL_RenderSetViewport(m.r, nullptr);
+    }
+    m.sweep();
+    m.e = nullptr;
+    m.cam = nullptr;
+}
+
+int Renderer::addOverlay(Overlay overlay) {
+    const int id = impl_->nextOverlay++;
+    impl_->overlays.emplace_back(id, std::move(overlay));
+    return id;
+}
+
+void Renderer::removeOverlay(int id) {
+    std::erase_if(impl_->overlays, [id](const auto& p) { return p.first == id; });
+}
+
+SpriteLibrary& Renderer::sprites() { return impl_->lib; }
+
+RenderStats Renderer::stats() const {
+    RenderStats s = impl_->st;
+    s.textures = impl_->spriteTexCount() + impl_->textTex.size();
+    return s;
+}
+
+void Renderer::resetStats() {
+    impl_->st.textureHits = impl_->st.textureMisses = impl_->st.textHits = impl_->st.textMisses = 0;
+}
+
+void Renderer::dropTextures() { impl_->dropTextures(); }
+
+void Renderer::retarget(SDL_Renderer* target) {
+    impl_->dropTextures();
+    impl_->r = target;
+}
+
+void Renderer::setPicture(const std::string& name, SDL_Surface* surface) {
+    Impl& m = *impl_;
+    if (auto it = m.pictures.find(name); it != m.pictures.end() && it->second.tex) SDL_DestroyTexture(it->second.tex);
+    Impl::Picture p;
+    if (auto it = m.pictures.find(name); it != m.pictures.end()) {
+        SDL_FreeSurface(it->second.source);
+        m.pictures.erase(it);
+    }
+    if (surface) p.source = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (p.source) {
+        SDL_SetSurfaceBlendMode(p.source, SDL_BLENDMODE_BLEND);
+        p.w = p.source->w;
+        p.h = p.source->h;
+    } else if (surface) {
+        spdlog::warn("picture \"{}\": cannot be copied ({}); drawing a placeholder", name, SDL_GetError());
+    }
+    m.pictures[name] = p;
+}
+
+}  // namespace spa

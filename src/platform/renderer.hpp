@@ -1,0 +1,113 @@
+// Drawing a frame of the game into an SDL_Renderer: the one place that knows what the world
+// and the UI look like in pixels. The front-ends (platform/frontend.hpp) own the window or
+// the off-screen surface; this draws into whatever target they hand over.
+//
+// A frame, back to front:
+//   1. the letter-box bars, then the main camera's background colour over the game area;
+//   2. the world through the main camera: sprites (platform/sprite_renderer.hpp) and particle
+//      systems, by sortingOrder and then hierarchy order (a particle system sorts as a sprite
+//      on its object would, just after it; its order is its object's SpriteRenderer's, else 0);
+//   3. the UI over the world, in UiDrawList order (platform/ui.hpp: camera canvases, then
+//      overlay canvases, each by sortingOrder and hierarchy), clipped by its masks;
+//   4. the debug overlay (trigger areas, the object under the pointer, frames per second);
+//   5. the full-screen overlays (simulated ads), last.
+//
+// Coordinates. The engine's screen (engine.screenSize(), pixels, origin bottom-left, y up)
+// is mapped onto the game area (pixels of the target, origin top-left, y down). The
+// front-ends keep the two the same size, so one screen pixel is one target pixel.
+//
+// Pixels are never rasterised per frame. Textures are made from the SpriteLibrary's rasters
+// and kept per (sprite, pixel size); a sprite shown within 10 % of a size already made
+// (a tween's punch, a slider's fill growing) reuses that texture, scaled, so an animation
+// costs a few rasters once instead of one per frame. Textures not used for a while are freed.
+// Text is rendered once per (string, size, wrap width, alignment) the same way.
+//
+// Bad content draws something visible and says so once: a missing sprite or picture is the
+// magenta checker, a missing font means no text (one log line), never a crash.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/math.hpp"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Rect;
+
+namespace spa {
+
+class Engine;
+class SpriteLibrary;
+
+struct RendererOptions {
+    // <contentDir>/sprites holds the sprites; raw images name picture files relative to it.
+    std::filesystem::path contentDir;
+    // UI text (bold reads best at phone size) and the debug overlay's text.
+    std::filesystem::path textFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::filesystem::path debugFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    Color letterbox{0.18f, 0.12f, 0.17f, 1};  // around the game area when the window's shape differs
+};
+
+struct RenderStats {
+    std::uint64_t textureHits = 0;    // sprite draws served by a texture already made
+    std::uint64_t textureMisses = 0;  // sprite draws that had to make a texture
+    std::uint64_t textHits = 0, textMisses = 0;
+    std::size_t textures = 0;         // sprite and text textures held now
+    int sprites = 0;                  // world sprites drawn in the last frame
+    int uiElements = 0;               // UI graphics drawn in the last frame
+    int particles = 0;                // particles drawn in the last frame
+    double hitRate() const {
+        const auto total = textureHits + textureMisses;
+        return total == 0 ? 0.0 : static_cast<double>(textureHits) / static_cast<double>(total);
+    }
+};
+
+class Renderer {
+public:
+    // The renderer must outlive this object. While it lives, Image::setNativeSize learns
+    // sprite sizes from its sprite library.
+    Renderer(SDL_Renderer* target, RendererOptions options);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws the engine's current state into `area` of the target (pixels, y down).
+    void draw(Engine& e, const SDL_Rect& area);
+
+    // Full-screen overlays, drawn last with the game area as the viewport (pixels, origin
+    // top-left, y down; `screen` is its size). Returns an id for removeOverlay.
+    using Overlay = std::function<void(SDL_Renderer*, Vec2 screen)>;
+    int addOverlay(Overlay overlay);
+    void removeOverlay(int id);
+
+    void setDebugOverlay(bool on) { debug_ = on; }
+    bool debugOverlay() const { return debug_; }
+    // What the debug overlay shows as the frame rate (the front-end measures it).
+    void setFramesPerSecond(double fps) { fps_ = fps; }
+
+    SpriteLibrary& sprites();
+    RenderStats stats() const;
+    void resetStats();
+    // Frees every texture (a lost render device; the next frame makes them again).
+    void dropTextures();
+    // Draws into another SDL renderer from now on (the textures of the old one are freed first,
+    // while it still lives).
+    void retarget(SDL_Renderer* target);
+
+    // A picture for raw images by name, e.g. a screenshot the game took (the surface is copied).
+    void setPicture(const std::string& name, SDL_Surface* surface);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool debug_ = false;
+    bool sizeProviderOwner_ = false;
+    double fps_ = 0;
+};
+
+}  // namespace spa
