@@ -1,5 +1,6 @@
 #include "app/game_app.hpp"
 
+#include <algorithm>
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <fstream>
@@ -15,7 +16,10 @@
 #include "platform/sprite_renderer.hpp"
 #include "platform/tween.hpp"
 #include "platform/ui.hpp"
+#include "platform/sdl_audio.hpp"
+#include "shell/capture.hpp"
 #include "shell/register.hpp"
+#include "shell/scene_flow.hpp"
 #include "platform/analytics.hpp"
 #include "platform/reflection.hpp"
 #include "platform/settings_store.hpp"
@@ -81,7 +85,9 @@ bool readManifest(const std::filesystem::path& contentDir, GameManifest& out, st
 
 GameApp::GameApp() = default;
 GameApp::~GameApp() {
+    SceneCatalog::existsHook = nullptr;
     if (engine_) engine_->settings().save();
+    stopAudio();
 }
 
 bool GameApp::init(const GameOptions& options, std::string& error) {
@@ -121,6 +127,13 @@ bool GameApp::init(const GameOptions& options, std::string& error) {
     }
     loader_ = std::make_unique<SceneLoader>(content);
     engine_->setSceneProvider(loader_->provider());
+    // The shell asks whether a mode's scene is in this build (else "coming soon").
+    SceneCatalog::existsHook = [loader = loader_.get()](const std::string& name) {
+        const auto names = loader->sceneNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    // Headless runs (tests, scripts, checks) only need the clips' lengths, not a mixer.
+    startAudio(content, options_.headless || !options_.script.empty() || options_.checkContent);
     engine_->setSceneList(manifest_.scenes.empty() ? loader_->sceneNames() : manifest_.scenes);
     spdlog::debug("spagame {} content {} data {}", SPA_VERSION, content.string(), dataDir_.string());
     return true;
@@ -137,6 +150,21 @@ bool GameApp::loadFirstScene() {
 }
 
 namespace {
+
+// The screenshot button takes its picture through the front-end that draws the game.
+struct PictureHook {
+    explicit PictureHook(Frontend& fe) {
+        CaptureScrn::takePicture = [&fe](const std::string& path) {
+            std::string err;
+            if (fe.saveScreenshot(path, err)) return true;
+            spdlog::warn("picture {}: {}", path, err);
+            return false;
+        };
+    }
+    ~PictureHook() { CaptureScrn::takePicture = nullptr; }
+    PictureHook(const PictureHook&) = delete;
+    PictureHook& operator=(const PictureHook&) = delete;
+};
 
 bool writeShot(Frontend& fe, Engine& e, const std::string& file) {
     std::string err;
@@ -158,6 +186,7 @@ int runHeadless(GameApp& app, const FrontendOptions& fo) {
         std::cerr << "spagame: " << error << "\n";
         return 2;
     }
+    PictureHook pictures(*fe);
     if (!app.loadFirstScene()) return 2;
     const int frames = o.frames >= 0 ? o.frames : 300;
     for (int i = 0; i < frames; ++i) {
@@ -180,6 +209,7 @@ int runWindow(GameApp& app, const FrontendOptions& fo) {
                   << "To play without a window: spagame --headless --frames N --shot FILE.png\n";
         return 2;
     }
+    PictureHook pictures(*fe);
     if (!app.loadFirstScene()) return 2;
     Engine& e = app.engine();
     const int shotAt = o.frames >= 0 ? o.frames : 120;
@@ -265,6 +295,7 @@ int runMain(int argc, char** argv) {
             std::cerr << "spagame: " << error << "\n";
             return 2;
         }
+        PictureHook pictures(*frontend);
         if (!app.loadFirstScene()) return 2;
         Driver driver(app, std::cout);
         if (o.script == "-") return driver.run(std::cin, "stdin");

@@ -1051,17 +1051,28 @@ private:
         return applyFields(entry, c, obj, false, pending_.size());
     }
 
-    bool applyFields(const Json& entry, Component& c, GameObject& holder, bool isOverride, std::size_t pendingMark) {
+    bool applyFields(const Json& entry, Component& c, GameObject& holder, bool isOverride, std::size_t pendingMark,
+                     bool inFieldsBlock = false) {
         const ClassInfo& info = c.classInfo();
         for (auto it = entry.begin(); it != entry.end(); ++it) {
             const std::string& k = it.key();
             const Json& v = it.value();
-            if (k == "type" || k == "allowDuplicate") {
+            // "fields": {...} holds fields by name only, so a class's own field called "type"
+            // or "enabled" can be set too (the entry's keys of those names mean the class and
+            // the enabled flag).
+            if (!inFieldsBlock && k == "fields") {
+                if (!v.is_object())
+                    return fail(&v, {}, &holder, info.name + ".fields",
+                                std::string("\"fields\" must be an object {\"field\": value}, got ") + kindOfJson(v));
+                if (!applyFields(v, c, holder, isOverride, pendingMark, true)) return false;
+                continue;
+            }
+            if (!inFieldsBlock && (k == "type" || k == "allowDuplicate")) {
                 if (isOverride)
                     return fail(&entry, k, &holder, info.name + "." + k, quoteName(k) + " cannot be overridden");
                 continue;
             }
-            if (k == "enabled") {
+            if (!inFieldsBlock && k == "enabled") {
                 if (!v.is_boolean()) return fail(&v, {}, &holder, info.name + ".enabled", "expected true or false, got " + describe(v));
                 c.setEnabled(v.get<bool>());  // detached: only the flag changes
                 continue;

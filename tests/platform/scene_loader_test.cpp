@@ -50,6 +50,15 @@ public:
     void bump() { ++pings; }
 };
 
+// A class with a field of its own called "type" (as images and tweens have).
+class SlKinded : public Component {
+    SPA_COMPONENT(SlKinded, Component)
+public:
+    std::string type = "plain";
+    int size = 1;
+    static void bind(ClassBuilder<SlKinded>& b) { b.field("type", &SlKinded::type).field("size", &SlKinded::size); }
+};
+
 // One field of every kind the reflection knows.
 class SlProbe : public Component {
     SPA_COMPONENT(SlProbe, Component)
@@ -682,6 +691,21 @@ TEST_F(SceneLoaderTest, SecondComponentOfATypeNeedsAllowDuplicate) {
     auto list = obj("A")->getComponents<SlTarget>();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1]->label, "two");
+}
+
+TEST_F(SceneLoaderTest, AFieldsBlockSetsFieldsNamedLikeEntryKeys) {
+    Registry::instance().add<SlKinded>();
+    mustBuild(R"({"prefabs": {"P": {"components": [{"type": "SlKinded", "fields": {"type": "Filled"}, "size": 2}]}},
+        "objects": [{"name": "A", "components": [{"type": "SlKinded", "fields": {"type": "Radial", "size": 3}}]},
+                    {"prefab": "P", "name": "B", "override": {"SlKinded": {"fields": {"type": "Vertical"}}}}]})");
+    EXPECT_EQ(comp<SlKinded>("A")->type, "Radial");
+    EXPECT_EQ(comp<SlKinded>("A")->size, 3);
+    EXPECT_EQ(comp<SlKinded>("B")->type, "Vertical");
+    EXPECT_EQ(comp<SlKinded>("B")->size, 2);
+    EXPECT_FALSE(build(R"({"objects": [{"name": "A", "components": [{"type": "SlKinded", "fields": 5}]}]})"));
+    EXPECT_NE(err.text().find("\"fields\" must be an object"), std::string::npos) << err.text();
+    EXPECT_FALSE(build(R"({"objects": [{"name": "A", "components": [{"type": "SlKinded", "fields": {"tipe": "x"}}]}]})"));
+    EXPECT_NE(err.text().find("unknown field \"tipe\""), std::string::npos) << err.text();
 }
 
 TEST_F(SceneLoaderTest, UnusedPrefabsAreCheckedButNotPlaced) {
