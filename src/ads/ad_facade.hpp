@@ -1,6 +1,6 @@
 // The ad facade as game code sees it: the abstract Handler with its operations, the load
 // status and banner positions, the pause-panel interstitial entry (adsManager) and the
-// app-open entry (appOpenManager).
+// app-open entry (appOpenManager). The one Handler is AdmobAdsManager (ads/admob_ads_manager.hpp).
 //
 // Game code never keeps a reference to an ad object. At every call it looks the object up
 // (Handler::find, adsManager::instance, appOpenManager::instance) and skips the call when it
@@ -8,7 +8,10 @@
 // of this file do exactly that and are what game code calls.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "platform/engine.hpp"
 #include "platform/reflection.hpp"
@@ -51,14 +54,23 @@ public:
     virtual void ShowRewardedInterstitialAd(RewardUserDelegate delegate) = 0;
     virtual bool IsRewardedInterstitialAdReady() = 0;
 
+    bool EnableTestModeAds = false;  // the test unit set and the fallback network's test mode
+    bool DisableDebugLogs = true;    // no debug lines from the ad code
+    // Load state of each format, shared by the whole run; only the ad manager writes them.
+    static inline AdsLoadingStatus rAdStatus = AdsLoadingStatus::NotLoaded;
+    static inline AdsLoadingStatus riAdStatus = AdsLoadingStatus::NotLoaded;
+    static inline AdsLoadingStatus iAdStatus = AdsLoadingStatus::NotLoaded;
+    static inline AdsLoadingStatus smallBannerStatus = AdsLoadingStatus::NotLoaded;
+    static inline AdsLoadingStatus small2ndBannerStatus = AdsLoadingStatus::NotLoaded;
+    static inline AdsLoadingStatus mediumBannerStatus = AdsLoadingStatus::NotLoaded;
+    Ref<GameObject> Loading;  // the interstitial loading panel (carries LoadingAds)
     // Which rewarded format ShowRewardedAdsBoth uses next: 0 rewarded video, 1 rewarded
     // interstitial (any other value: none). Flips on every request.
     int a = 0;
     static void bind(ClassBuilder<Handler>& b);
 
-    // Run the interstitial loading panel and call afterLoading when it closes. Until the ad
-    // manager brings its panel: the interstitial is shown (if loaded) and afterLoading runs
-    // at once.
+    // Run the interstitial loading panel and call afterLoading when it closes. Without a
+    // panel the interstitial is shown (if loaded) and afterLoading runs at once.
     virtual void ShowInt(AfterLoading afterLoading, bool IsTimeScaled);
     // The one entry point game code uses for rewarded ads; the delegate runs at most once.
     virtual void ShowRewardedAdsBoth(RewardUserDelegate delegate);
@@ -66,39 +78,67 @@ public:
     virtual void GiveReward();
 };
 
-// The pause-panel interstitial object (its behaviour comes with the ad manager).
-// Until then it keeps its first instance across scenes and counts the requests it gets.
+// The pause-panel interstitial object: shows its ad loading panel (canvasObject + adsObject,
+// whose callingAdsFun loads on activation and shows on deactivation) for three seconds.
 class adsManager : public Component {
     SPA_COMPONENT(adsManager, Component)
 public:
     static inline Ref<adsManager> instance;
+    Ref<GameObject> canvasObject;
+    Ref<GameObject> adsObject;
     static void bind(ClassBuilder<adsManager>& b);
     // The first instance becomes `instance`; a later copy removes its object. Either way the
     // object is kept across scene loads.
     void start() override;
     // Show the ad loading panel for three seconds, then the interstitial if one has loaded.
     virtual void showInterstitial_Pause(bool pausePanel);
+    void update() override;
     int requestCount() const { return requests_; }
     void describeState(Json& out) const override { out["requests"] = requests_; }
 
 protected:
     int requests_ = 0;
+
+private:
+    Sequence closeOnRealTime();
+    Sequence closeOnGameTime();
+    void closePanel();
 };
 
-// The app-open ad object (its behaviour comes with the ad manager).
-// Until then it keeps its first instance across scenes and counts the requests it gets.
+namespace ads {
+class AppOpenAd;
+}
+
+// The app-open ad: loaded when it starts, shown once on request while it is under 4 hours old.
 class appOpenManager : public Component {
     SPA_COMPONENT(appOpenManager, Component)
 public:
     static inline Ref<appOpenManager> instance;
+    bool TestAds = false;
+    std::string Admob_App_Open;
+    std::string TestAdmob_App_Open;  // the simulation's test unit, used when TestAds is set
+    std::shared_ptr<ads::AppOpenAd> ad;
+    bool isShowingAd = false;
+    std::chrono::system_clock::time_point loadTime{};
+    // The UTC clock the 4-hour rule reads (tests set it).
+    static inline std::function<std::chrono::system_clock::time_point()> utcNow = [] { return std::chrono::system_clock::now(); };
+
     static void bind(ClassBuilder<appOpenManager>& b);
     void start() override;
+    void update() override;
     virtual void showAppOpen();
+    void ShowAdIfAvailable();
+    void LoadAd();
+    bool IsAdAvailable() const;
+    void RegisterEventHandlers(const std::shared_ptr<ads::AppOpenAd>& openAd);
     int requestCount() const { return requests_; }
-    void describeState(Json& out) const override { out["requests"] = requests_; }
+    void describeState(Json& out) const override;
 
 protected:
     int requests_ = 0;
+
+private:
+    bool showing_ = false;  // asked to show and not yet closed or failed
 };
 
 // What game code calls: each looks its object up and does nothing when it is absent.

@@ -7,6 +7,7 @@
 
 #include "app/game_app.hpp"
 #include "app/logging.hpp"
+#include "platform/ads_sdk.hpp"
 #include "platform/analytics.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
@@ -446,6 +447,34 @@ bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
     if (cmd == "events") {
         if (!need(1, 1, "events")) return false;
         print({{"events", e.analytics().events()}});
+        return true;
+    }
+    if (cmd == "ads") {
+        // ads: what the simulated ads show; ads close: the full-screen ad's close button;
+        // ads SETTINGS: change the simulation's settings from now on (docs/ads.md).
+        if (!need(1, 2, "ads [close|SETTINGS]")) return false;
+        auto& sim = ads::Simulation::instance();
+        if (n == 1) {
+            Json banners = Json::array();
+            for (const auto& b : sim.visibleBanners())
+                banners.push_back({{"unit", b->unit()}, {"position", static_cast<int>(b->position())}, {"filled", b->filled()}});
+            const auto fs = sim.fullScreenShowing();
+            print({{"ads", {{"fullScreen", fs ? Json(fs->unit()) : Json(nullptr)}, {"banners", banners}, {"queued", sim.queued()}}}});
+            return true;
+        }
+        if (a[1] == "close") {
+            sim.closeFullScreen();
+            return true;
+        }
+        ads::AdSimSettings s = sim.settings();
+        const bool wasOff = s.off;
+        if (!ads::parseAdSimSettings(a[1], s, error)) return false;
+        if (s.off != wasOff) {
+            error = "ads: ads are switched off or on only at start (--ads off)";
+            return false;
+        }
+        sim.configure(s);
+        e.app().internetReachable = !s.offline && !s.off;
         return true;
     }
     if (cmd == "log") {

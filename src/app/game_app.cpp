@@ -20,6 +20,7 @@
 #include "shell/capture.hpp"
 #include "shell/register.hpp"
 #include "shell/scene_flow.hpp"
+#include "platform/ads_sdk.hpp"
 #include "platform/analytics.hpp"
 #include "platform/reflection.hpp"
 #include "platform/settings_store.hpp"
@@ -187,6 +188,7 @@ int runHeadless(GameApp& app, const FrontendOptions& fo) {
         return 2;
     }
     PictureHook pictures(*fe);
+    fe->renderer().addOverlay([](SDL_Renderer* r, Vec2 screen) { ads::drawOverlay(r, screen.x, screen.y); });
     if (!app.loadFirstScene()) return 2;
     const int frames = o.frames >= 0 ? o.frames : 300;
     for (int i = 0; i < frames; ++i) {
@@ -210,6 +212,7 @@ int runWindow(GameApp& app, const FrontendOptions& fo) {
         return 2;
     }
     PictureHook pictures(*fe);
+    fe->renderer().addOverlay([](SDL_Renderer* r, Vec2 screen) { ads::drawOverlay(r, screen.x, screen.y); });
     if (!app.loadFirstScene()) return 2;
     Engine& e = app.engine();
     const int shotAt = o.frames >= 0 ? o.frames : 120;
@@ -252,6 +255,8 @@ int runMain(int argc, char** argv) {
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
     cli.add_flag("--debug-overlay", o.debugOverlay, "show trigger areas, names and frame rate");
     cli.add_flag("--version", version, "print the version and exit");
+    std::string adsSettings;
+    cli.add_option("--ads", adsSettings, "ad simulation: off, or fill=0.8,latency=0.5,showfail=0.1,... (docs/ads.md)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -267,13 +272,28 @@ int runMain(int argc, char** argv) {
     o.contentDir = content;
     o.dataDir = data;
     if (*seedOpt) o.seed = seed;
+    ads::AdSimSettings adSim;
+    if (std::string adErr; !ads::parseAdSimSettings(adsSettings, adSim, adErr)) {
+        std::cerr << "spagame: --ads: " << adErr << "\n";
+        return 2;
+    }
+    ads::Simulation::instance().configure(adSim);
 
     GameApp app;
+    // The ad simulation's thread stops before the engine it reports to goes away.
+    struct AdSimStop {
+        ~AdSimStop() { ads::Simulation::instance().setManual(true); }
+    } adSimStop;
     std::string error;
     if (!app.init(o, error)) {
         std::cerr << "spagame: " << error << "\n";
         return 2;
     }
+    // Scripted and headless runs clock the ad simulation by frames (they repeat exactly); a
+    // window answers from the SDK's own thread, in real time.
+    app.engine().app().internetReachable = !adSim.offline && !adSim.off;
+    if (o.headless || !o.script.empty()) ads::Simulation::instance().setFrameClocked(true);
+    else ads::Simulation::instance().setManual(false);
     if (o.checkContent) {
         ContentError ce;
         int checked = 0;
@@ -296,6 +316,7 @@ int runMain(int argc, char** argv) {
             return 2;
         }
         PictureHook pictures(*frontend);
+        frontend->renderer().addOverlay([](SDL_Renderer* r, Vec2 screen) { ads::drawOverlay(r, screen.x, screen.y); });
         if (!app.loadFirstScene()) return 2;
         Driver driver(app, std::cout);
         if (o.script == "-") return driver.run(std::cin, "stdin");

@@ -110,7 +110,10 @@ void checkFirstStart(const GameRun& run, bool withAds) {
 
 TEST(ShellFirstStart, PlaysThroughWithNoAdObjectsAtAll) {
     TempDir data;
-    checkFirstStart(play(SPA_SOURCE_CONTENT, data.path(), kScript), false);
+    // The shipped start-up scene places the ad objects; with the ads off there are none.
+    checkFirstStart(runGame({"--headless", "--ads", "off", "--data-dir", data.path().string(), "--content", SPA_SOURCE_CONTENT,
+                             "--script", kScript.string()}),
+                    false);
 }
 
 TEST(ShellFirstStart, PlaysTheSameWithTheAdObjectsAskingOnceEach) {
