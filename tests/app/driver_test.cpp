@@ -188,6 +188,19 @@ TEST(DriverProcessTest, CheckContentPassesOnOurContentAndNamesTheFirstBadFile) {
     EXPECT_NE(bad.err.find("A.json:1:"), std::string::npos) << bad.err;
 }
 
+TEST_F(DriverTest, AdsCommandReportsAndChangesTheSimulation) {
+    const auto state = run("ads");
+    ASSERT_TRUE(state.contains("ads")) << state;
+    EXPECT_TRUE(state["ads"]["banners"].is_array());
+    EXPECT_TRUE(run("ads fill=0.5,latency=0.2").is_null());
+    EXPECT_TRUE(run("ads close").is_null());
+    for (const char* bad : {"ads fill=2", "ads nonsense=1", "ads off", "ads a b"}) {
+        const auto j = run(bad);
+        ASSERT_TRUE(j.is_object()) << bad;
+        EXPECT_TRUE(j.contains("error")) << bad;
+    }
+}
+
 TEST(DriverProcessTest, SettingsPersistAcrossRunsInTheDataFolder) {
     TempDir data;
     EXPECT_EQ(runScript("setpref Sound int 1\n", data.path(), {"--scene", "Demo"}).exitCode, 0);
