@@ -656,6 +656,25 @@ void fill(SDL_Renderer* r, float x, float y, float w, float h, Uint8 cr, Uint8 c
 
 }  // namespace
 
+namespace {
+// The full-screen ad's close button, top right, in points of a 360-point-high screen.
+SDL_FRect closeButton(float W, float H) {
+    const float pt = H / 360.0f;
+    const float c = 28 * pt;
+    return {W - c - 8 * pt, 8 * pt, c, c};
+}
+}  // namespace
+
+bool pressOverlay(float x, float y, float W, float H) {
+    auto& sim = Simulation::instance();
+    if (!sim.fullScreenOpen()) return false;
+    const SDL_FRect b = closeButton(W, H);
+    // A finger is not a mouse: accept presses a little outside the drawn square.
+    const float slack = b.w * 0.35f;
+    if (x >= b.x - slack && x <= b.x + b.w + slack && y >= b.y - slack && y <= b.y + b.h + slack) sim.closeFullScreen();
+    return true;
+}
+
 void drawOverlay(SDL_Renderer* r, float W, float H) {
     auto& sim = Simulation::instance();
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
@@ -681,7 +700,8 @@ void drawOverlay(SDL_Renderer* r, float W, float H) {
     fill(r, 0, 0, W, H, 10, 10, 20, 235);
     fill(r, W * 0.15f, H * 0.15f, W * 0.7f, H * 0.6f, 90, 60, 170, 255);
     fill(r, W * 0.15f, H * 0.8f, W * 0.7f * static_cast<float>(1.0 - sim.fullScreenProgress()), 6 * pt, 250, 210, 60, 255);
-    const float c = 28 * pt, cx = W - c - 8 * pt, cy = 8 * pt;  // the close button, top right
+    const SDL_FRect close = closeButton(W, H);
+    const float c = close.w, cx = close.x, cy = close.y;
     fill(r, cx, cy, c, c, 240, 240, 240, 255);
     SDL_SetRenderDrawColor(r, 30, 30, 30, 255);
     SDL_RenderDrawLineF(r, cx + c * 0.25f, cy + c * 0.25f, cx + c * 0.75f, cy + c * 0.75f);

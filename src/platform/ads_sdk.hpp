@@ -327,4 +327,9 @@ private:
 // down to the moment it closes itself.
 void drawOverlay(SDL_Renderer* r, float screenWidth, float screenHeight);
 
+// A press on the game area (pixels, origin top-left) while a full-screen ad is on screen: the
+// ad takes it (returns true, the game does not see it), and a press on its close button closes
+// it. With no full-screen ad it returns false and the press goes to the game.
+bool pressOverlay(float x, float y, float screenWidth, float screenHeight);
+
 }  // namespace spa::ads

@@ -231,3 +231,25 @@ TEST(AdSimSettingsText, ParsesSettingsAndRejectsBadOnesWhole) {
 
 }  // namespace
 }  // namespace spa
+
+namespace spa {
+namespace {
+
+class OverlayPress : public test::AdsTest {};
+
+TEST_F(OverlayPress, AFullScreenAdTakesEveryPressAndItsCloseButtonClosesIt) {
+    EXPECT_FALSE(ads::pressOverlay(640, 360, 1280, 720)) << "no ad on screen: the game gets the press";
+    auto& m = addManager();
+    m.ShowRewardedVideo([] {});
+    pump(0.1);
+    ASSERT_TRUE(onScreen());
+    EXPECT_TRUE(ads::pressOverlay(640, 360, 1280, 720)) << "the ad takes a press in its middle";
+    EXPECT_TRUE(ads::Simulation::instance().fullScreenOpen());
+    // The close button sits top right: 28 points square, 8 points from the edges (720 px = 360 pt).
+    EXPECT_TRUE(ads::pressOverlay(1280 - 16 - 28, 16 + 28, 1280, 720));
+    pump(0.1);
+    EXPECT_FALSE(onScreen());
+}
+
+}  // namespace
+}  // namespace spa
