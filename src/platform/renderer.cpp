@@ -4,6 +4,15 @@
 // A quad that is a rectangle (any rotation, possibly mirrored) goes through
 // SDL_RenderCopy(Ex), which the software renderer draws fastest and smoothest; only sheared
 // quads, radial fills and particles use SDL_RenderGeometry.
+//
+// On the software renderer (headless runs, screenshots, tests) two kinds of copy cost far more
+// than a plain blended copy: a tinted or translucent one (SDL falls back to its generic
+// per-pixel blitter, about five times slower) and a scaled one (SDL stretches into a new
+// temporary surface on every draw). So a texture keeps a few ready-made variants: stretched
+// to the whole-pixel size it is shown at and/or with its colour already multiplied in, made
+// on the second request (a fade or a one-off size makes none) by the same SDL stretch and
+// modulation the direct draw would use. A stretched variant is used only where SDL would
+// stretch the whole picture too (the copy lies inside the clip, or pokes out of the target).
 #include "platform/renderer.hpp"
 
 #include <SDL.h>
@@ -172,6 +181,15 @@ struct Renderer::Impl {
     RendererOptions opt;
     SpriteLibrary lib;
 
+    // A copy of (part of) a texture stretched to w x h and/or with a colour multiplied in.
+    struct Variant {
+        SDL_Rect src;
+        int w, h;
+        Uint32 rgba;
+        int seen = 0;
+        SDL_Texture* tex = nullptr;
+        std::uint64_t used = 0;
+    };
     // A texture turned (or mirrored) once and kept: content places many sprites at a fixed
     // angle, and the software renderer turns a picture far slower than it copies one.
     struct Turned {
@@ -181,6 +199,7 @@ struct Renderer::Impl {
         SDL_Texture* tex = nullptr;
         int bw = 0, bh = 0;        // its bounding box
         std::uint64_t used = 0;
+        std::vector<Variant> variants;  // tinted copies of it
     };
     struct Tex {
         SDL_Texture* tex = nullptr;
@@ -191,8 +210,16 @@ struct Renderer::Impl {
         bool opaque = false;     // every pixel opaque: copied without blending when drawn opaque
         std::vector<Turned> turned;
         std::vector<std::uint64_t> turnedMade;  // frames in which turned copies were made lately
+        std::vector<Variant> variants;
     };
     int turnedThisFrame = 0;
+    int variantsThisFrame = 0;
+    bool software = false;  // the target is SDL's software renderer
+    int outW = 0, outH = 0;  // the target's size in pixels this frame
+    // The camera's background colour is laid over the game area just before the first thing
+    // drawn, unless that is an opaque copy covering the whole area (a scene's backdrop).
+    bool fillPending = false;
+    SDL_Color fillColor{};
     std::unordered_map<std::string, std::vector<Tex>> spriteTex;
     std::unordered_map<std::string, Tex> textTex;
     std::size_t texBytes = 0;
@@ -226,6 +253,13 @@ struct Renderer::Impl {
         : r(target), opt(std::move(o)), lib(opt.contentDir / "sprites", kSpriteRasterCap) {
         ttf = TTF_Init() == 0;  // counted: each Init is matched by one Quit
         if (!ttf) spdlog::warn("text: the font library did not start ({}); no text will be drawn", TTF_GetError());
+        setTarget(target);
+    }
+
+    void setTarget(SDL_Renderer* target) {
+        r = target;
+        SDL_RendererInfo info;
+        software = target && SDL_GetRendererInfo(target, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
 
     ~Impl() {
@@ -241,6 +275,8 @@ struct Renderer::Impl {
         if (t.tex) SDL_DestroyTexture(t.tex);
         for (Turned& tr : t.turned) dropTurned(tr);
         t.turned.clear();
+        for (Variant& v : t.variants) dropVariant(v);
+        t.variants.clear();
         texBytes -= std::min(texBytes, t.bytes);
         t.tex = nullptr;
     }
@@ -284,12 +320,77 @@ struct Renderer::Impl {
             dropTurned(*oldest);
             t.turned.erase(oldest);
         }
-        t.turned.push_back({src, w, h, aq, flip ? 1 : 0, 1, nullptr, 0, 0, frame});
+        t.turned.push_back({src, w, h, aq, flip ? 1 : 0, 1, nullptr, 0, 0, frame, {}});
         if (t.turnedMade.size() < kRecentCopies) make(t.turned.back());
         return t.turned.back().tex ? &t.turned.back() : nullptr;
     }
 
+    static Uint32 packColor(SDL_Color c) {
+        return (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+    }
+
+    // The variant of `source` for drawing src at w x h in colour c, or null (then draw directly).
+    SDL_Texture* variant(std::vector<Variant>& list, SDL_Texture* source, const SDL_Rect& src, int w, int h,
+                         SDL_Color c) {
+        constexpr std::size_t kMaxVariants = 24;
+        constexpr int kVariantsPerFrame = 32;
+        constexpr int kMaxVariantSide = 2048;
+        if (w <= 0 || h <= 0 || w > kMaxVariantSide || h > kMaxVariantSide) return nullptr;
+        const Uint32 rgba = packColor(c);
+        for (Variant& v : list)
+            if (v.w == w && v.h == h && v.rgba == rgba && v.src.x == src.x && v.src.y == src.y && v.src.w == src.w &&
+                v.src.h == src.h) {
+                v.used = frame;
+                if (!v.tex && ++v.seen >= 2 && variantsThisFrame < kVariantsPerFrame) {
+                    makeVariant(source, v, c);
+                    ++variantsThisFrame;
+                }
+                return v.tex;
+            }
+        if (list.size() >= kMaxVariants) {
+            auto oldest = std::min_element(list.begin(), list.end(),
+                                           [](const Variant& a, const Variant& b) { return a.used < b.used; });
+            dropVariant(*oldest);
+            list.erase(oldest);
+        }
+        list.push_back({src, w, h, rgba, 1, nullptr, frame});
+        return nullptr;
+    }
+
+    void dropVariant(Variant& v) {
+        if (!v.tex) return;
+        SDL_DestroyTexture(v.tex);
+        texBytes -= std::min(texBytes, static_cast<std::size_t>(v.w) * static_cast<std::size_t>(v.h) * 4);
+        v.tex = nullptr;
+    }
+
+    void makeVariant(SDL_Texture* source, Variant& v, SDL_Color c) {
+        SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, v.w, v.h);
+        if (!target) return;
+        SDL_Texture* before = SDL_GetRenderTarget(r);
+        if (SDL_SetRenderTarget(r, target) != 0) {
+            SDL_DestroyTexture(target);
+            return;
+        }
+        // Copied, not blended: the straight colour and alpha as the direct draw would blend them.
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(source, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(source, c.a);
+        const SDL_Rect dst{0, 0, v.w, v.h};
+        SDL_RenderCopy(r, source, &v.src, &dst);
+        SDL_RenderFlush(r);
+        SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(r, before);
+        if (clip) SDL_RenderSetClipRect(r, &*clip);
+        SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
+        v.tex = target;
+        texBytes += static_cast<std::size_t>(v.w) * static_cast<std::size_t>(v.h) * 4;
+    }
+
     void dropTurned(Turned& tr) {
+        for (Variant& v : tr.variants) dropVariant(v);
+        tr.variants.clear();
         if (!tr.tex) return;
         SDL_DestroyTexture(tr.tex);
         texBytes -= std::min(texBytes, static_cast<std::size_t>(tr.bw) * static_cast<std::size_t>(tr.bh) * 4);
@@ -352,9 +453,16 @@ struct Renderer::Impl {
             auto& list = it->second;
             for (Tex& t : list) {
                 if (idle(t)) destroyTex(t);
-                for (Turned& tr : t.turned)
+                for (Turned& tr : t.turned) {
                     if (tr.used + kTextureIdleFrames < frame) dropTurned(tr);
+                    for (Variant& v : tr.variants)
+                        if (v.used + kTextureIdleFrames < frame) dropVariant(v);
+                    std::erase_if(tr.variants, [&](const Variant& v) { return v.used + kTextureIdleFrames < frame; });
+                }
                 std::erase_if(t.turned, [&](const Turned& tr) { return tr.used + kTextureIdleFrames < frame; });
+                for (Variant& v : t.variants)
+                    if (v.used + kTextureIdleFrames < frame) dropVariant(v);
+                std::erase_if(t.variants, [&](const Variant& v) { return v.used + kTextureIdleFrames < frame; });
             }
             std::erase_if(list, [](const Tex& t) { return t.tex == nullptr; });
             it = list.empty() ? spriteTex.erase(it) : std::next(it);
@@ -422,7 +530,7 @@ struct Renderer::Impl {
         SDL_Texture* tex = makeTexture(s);
         if (!tex) return nullptr;
         Tex t{tex, w, h, s->w, s->h, frame, static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4,
-              allOpaque(s), {}, {}};
+              allOpaque(s), {}, {}, {}};
         texBytes += t.bytes;
         list.push_back(std::move(t));
         return &list.back();
@@ -486,6 +594,18 @@ struct Renderer::Impl {
                 p(local.x + local.width, local.y)};
     }
 
+    void flushFill() {
+        if (!fillPending) return;
+        fillPending = false;
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, fillColor.r, fillColor.g, fillColor.b, 255);
+        // The whole game area, whatever mask the first drawing is clipped by.
+        const bool masked = clip && (clip->x != area.x || clip->y != area.y || clip->w != area.w || clip->h != area.h);
+        if (masked) SDL_RenderSetClipRect(r, &area);
+        SDL_RenderFillRect(r, &area);
+        if (masked) SDL_RenderSetClipRect(r, &*clip);
+    }
+
     void setClip(const std::optional<SDL_Rect>& c) {
         const SDL_Rect want = c ? *c : area;
         if (clip && clip->x == want.x && clip->y == want.y && clip->w == want.w && clip->h == want.h) return;
@@ -512,36 +632,80 @@ struct Renderer::Impl {
         const SDL_FPoint axis = flip ? u * -1.0f : u;
         const double angle = snapAngle(std::atan2(axis.y, axis.x) / static_cast<double>(kDegToRad));
         const SDL_FPoint mid = (q.bl + q.tr) * 0.5f;
+        const bool copyOpaque = from && from->opaque && c.a == 255;
+        const bool unscaled =
+            std::fabs(w - static_cast<float>(src.w)) < 1.0f && std::fabs(h - static_cast<float>(src.h)) < 1.0f;
+        if (fillPending) {
+            // An unscaled copy without blending replaces every pixel it covers.
+            const SDL_Rect dst{static_cast<int>(std::lround(mid.x - static_cast<float>(src.w) / 2)),
+                               static_cast<int>(std::lround(mid.y - static_cast<float>(src.h) / 2)), src.w, src.h};
+            const bool covers = angle == 0 && !flip && unscaled && copyOpaque && dst.x <= area.x && dst.y <= area.y &&
+                                dst.x + dst.w >= area.x + area.w && dst.y + dst.h >= area.y + area.h;
+            if (covers) fillPending = false;
+            else flushFill();
+        }
         if (angle != 0 || flip) {
             // Turned or mirrored: a copy kept at this angle when the sprite holds still, else
             // the quad's triangles mapped straight onto the target (the software renderer's own
             // rotation makes three temporary surfaces per draw).
             const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
             if (Turned* tr = from ? turnedCopy(*from, src, iw, ih, angle, flip) : nullptr) {
-                SDL_SetTextureColorMod(tr->tex, c.r, c.g, c.b);
-                SDL_SetTextureAlphaMod(tr->tex, c.a);
                 const SDL_Rect dst{static_cast<int>(std::lround(mid.x - static_cast<float>(tr->bw) / 2)),
                                    static_cast<int>(std::lround(mid.y - static_cast<float>(tr->bh) / 2)), tr->bw, tr->bh};
+                const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+                if (software && tinted) {
+                    if (SDL_Texture* made = variant(tr->variants, tr->tex, {0, 0, tr->bw, tr->bh}, tr->bw, tr->bh, c)) {
+                        SDL_RenderCopy(r, made, nullptr, &dst);
+                        return;
+                    }
+                }
+                SDL_SetTextureColorMod(tr->tex, c.r, c.g, c.b);
+                SDL_SetTextureAlphaMod(tr->tex, c.a);
                 SDL_RenderCopy(r, tr->tex, nullptr, &dst);
                 return;
             }
             drawFan(tex, tw, th, q, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, src, c);
             return;
         }
-        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(tex, c.a);
-        const bool copyOpaque = from && from->opaque && c.a == 255;
-        SDL_SetTextureBlendMode(tex, copyOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        if (std::fabs(w - static_cast<float>(src.w)) < 1.0f && std::fabs(h - static_cast<float>(src.h)) < 1.0f) {
+        const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+        auto plainCopy = [&](SDL_Texture* made, const SDL_Rect& to) {
+            SDL_SetTextureBlendMode(made, copyOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderCopy(r, made, nullptr, &to);
+        };
+        if (unscaled) {
             // Within a pixel of the texture's own size: an unscaled copy on whole pixels (the
             // fast path; a scaled copy would stretch by a fraction of a pixel for nothing).
             const SDL_Rect dst{static_cast<int>(std::lround(mid.x - static_cast<float>(src.w) / 2)),
                                static_cast<int>(std::lround(mid.y - static_cast<float>(src.h) / 2)), src.w, src.h};
+            if (software && tinted && from) {
+                if (SDL_Texture* made = variant(from->variants, from->tex, src, src.w, src.h, c)) return plainCopy(made, dst);
+            }
+            setTextureState(tex, c, copyOpaque);
             SDL_RenderCopy(r, tex, &src, &dst);
             return;
         }
         const SDL_FRect dst{mid.x - w / 2, mid.y - h / 2, w, h};
+        if (software && from) {
+            // The whole pixels the software renderer puts a float rectangle on.
+            const SDL_Rect px{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                              static_cast<int>(dst.h)};
+            const SDL_Rect within = clip ? *clip : area;
+            const bool insideClip = px.x >= within.x && px.y >= within.y && px.x + px.w <= within.x + within.w &&
+                                    px.y + px.h <= within.y + within.h;
+            const bool outsideTarget =
+                outW > 0 && outH > 0 && (px.x < 0 || px.y < 0 || px.x + px.w > outW || px.y + px.h > outH);
+            if ((px.w != src.w || px.h != src.h) && (insideClip || outsideTarget)) {
+                if (SDL_Texture* made = variant(from->variants, from->tex, src, px.w, px.h, c)) return plainCopy(made, px);
+            }
+        }
+        setTextureState(tex, c, copyOpaque);
         SDL_RenderCopyF(r, tex, &src, &dst);
+    }
+
+    static void setTextureState(SDL_Texture* tex, SDL_Color c, bool copyOpaque) {
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        SDL_SetTextureBlendMode(tex, copyOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     }
 
     // A convex polygon given in the quad's unit square, drawn as a fan from its first point
@@ -549,6 +713,7 @@ struct Renderer::Impl {
     void drawFan(SDL_Texture* tex, int tw, int th, const Quad& q, const std::vector<Vec2>& poly, SDL_Rect src,
                  SDL_Color c) {
         if (poly.size() < 3 || c.a == 0 || !q.finiteAll()) return;
+        flushFill();
         std::vector<SDL_Vertex> vs;
         vs.reserve(poly.size());
         for (Vec2 p : poly) {
@@ -572,6 +737,7 @@ struct Renderer::Impl {
 
     void fillQuad(const Quad& q, SDL_Color c) {
         if (c.a == 0 || !q.finiteAll()) return;
+        flushFill();
         const SDL_FRect b = q.bounds();
         const bool axisAligned = std::fabs(q.tl.x - q.bl.x) < 1e-3f && std::fabs(q.tl.y - q.tr.y) < 1e-3f;
         if (axisAligned) {
@@ -629,7 +795,7 @@ struct Renderer::Impl {
         }
         SDL_Texture* tex = makeTexture(s);
         Tex t{tex, s->w, s->h, s->w, s->h, frame, static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4,
-              false, {}, {}};
+              false, {}, {}, {}};
         SDL_FreeSurface(s);
         if (!tex) return nullptr;
         texBytes += t.bytes;
@@ -813,31 +979,44 @@ struct Renderer::Impl {
             ++st.particles;
         }
         if (idx.empty()) return;
+        flushFill();
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
         SDL_RenderGeometry(r, nullptr, vs.data(), static_cast<int>(vs.size()), idx.data(), static_cast<int>(idx.size()));
     }
 
+    // What kind a component is, from its class description (a pointer walk, where a
+    // dynamic_cast per component per frame showed up in the frame time).
+    template <class T> static T* as(Component* c) {
+        const ClassInfo* want = &T::staticClassInfo();
+        for (const ClassInfo* i = &c->classInfo(); i; i = i->base)
+            if (i == want) return static_cast<T*>(c);
+        return nullptr;
+    }
+
+    struct WorldItem {
+        int order;
+        std::size_t index;
+        SpriteRenderer* sprite;
+        ParticleSystem* particles;
+    };
+    std::vector<WorldItem> items;  // kept between frames for its memory
+
     void drawWorld() {
-        struct Item {
-            int order;
-            std::size_t index;
-            SpriteRenderer* sprite;
-            ParticleSystem* particles;
-        };
-        std::vector<Item> items;
+        using Item = WorldItem;
+        items.clear();
         std::size_t index = 0;
         for (GameObject* o : e->allObjects(false)) {
             int order = 0;
             bool haveOrder = false;
             for (const auto& cp : o->components()) {
-                if (auto* sr = dynamic_cast<SpriteRenderer*>(cp.get()); sr && sr->enabled()) {
+                if (auto* sr = as<SpriteRenderer>(cp.get()); sr && sr->enabled()) {
                     items.push_back({sr->sortingOrder, index++, sr, nullptr});
                     if (!haveOrder) order = sr->sortingOrder;
                     haveOrder = true;
                 }
             }
             for (const auto& cp : o->components())
-                if (auto* ps = dynamic_cast<ParticleSystem*>(cp.get()); ps && ps->enabled() && !ps->particles().empty())
+                if (auto* ps = as<ParticleSystem>(cp.get()); ps && ps->enabled() && !ps->particles().empty())
                     items.push_back({order, index++, nullptr, ps});
         }
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
@@ -847,6 +1026,7 @@ struct Renderer::Impl {
             if (it.sprite) drawSprite(*it.sprite);
             else drawParticles(*it.particles);
         }
+        items.clear();
     }
 
     // ---- UI ---------------------------------------------------------------------------------
@@ -976,6 +1156,7 @@ struct Renderer::Impl {
     void drawUi() {
         const UiDrawList list = UiDrawList::build(*e);
         list.refreshCanvases();
+        if (!list.elements().empty()) flushFill();
         for (const auto& el : list.elements()) {
             if (!el.graphic->isActiveAndEnabled()) continue;
             const auto want = clipFor(el);
@@ -991,6 +1172,7 @@ struct Renderer::Impl {
     // ---- debug overlay ------------------------------------------------------------------------
 
     void drawDebug(double fps) {
+        flushFill();
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
         if (cam) {
             for (Collider* col : e->findObjectsOfType<Collider>()) {
@@ -1047,6 +1229,7 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
     Impl& m = *impl_;
     ++m.frame;
     m.turnedThisFrame = 0;
+    m.variantsThisFrame = 0;
     m.st.sprites = m.st.uiElements = m.st.particles = 0;
     m.e = &e;
     m.area = area;
@@ -1060,20 +1243,23 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
 
     SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_NONE);
     int ow = 0, oh = 0;
-    if (SDL_GetRendererOutputSize(m.r, &ow, &oh) != 0 || area.x != 0 || area.y != 0 || area.w != ow || area.h != oh) {
+    const bool sized = SDL_GetRendererOutputSize(m.r, &ow, &oh) == 0;
+    m.outW = sized ? ow : 0;
+    m.outH = sized ? oh : 0;
+    if (!sized || area.x != 0 || area.y != 0 || area.w != ow || area.h != oh) {
         const SDL_Color bars = sdlColor(m.opt.letterbox);
         SDL_SetRenderDrawColor(m.r, bars.r, bars.g, bars.b, 255);
         SDL_RenderClear(m.r);
     }
     const Color bg = m.cam ? m.cam->backgroundColor : Color{0.98f, 0.92f, 0.95f, 1};
-    const SDL_Color b = sdlColor({bg.r, bg.g, bg.b, 1});
-    SDL_SetRenderDrawColor(m.r, b.r, b.g, b.b, 255);
-    SDL_RenderFillRect(m.r, &area);
+    m.fillColor = sdlColor({bg.r, bg.g, bg.b, 1});
+    m.fillPending = true;
     m.setClip(std::nullopt);
 
     if (m.cam && m.screen.x > 0 && m.screen.y > 0) m.drawWorld();
     if (m.screen.x > 0 && m.screen.y > 0) m.drawUi();
     if (debug_) m.drawDebug(fps_);
+    m.flushFill();
     SDL_RenderSetClipRect(m.r, nullptr);
     m.clip.reset();
 
@@ -1117,7 +1303,7 @@ void Renderer::dropTextures() { impl_->dropTextures(); }
 
 void Renderer::retarget(SDL_Renderer* target) {
     impl_->dropTextures();
-    impl_->r = target;
+    impl_->setTarget(target);
 }
 
 void Renderer::setPicture(const std::string& name, SDL_Surface* surface) {
