@@ -189,6 +189,7 @@ int runHeadless(GameApp& app, const FrontendOptions& fo) {
     }
     PictureHook pictures(*fe);
     fe->renderer().addOverlay([](SDL_Renderer* r, Vec2 screen) { ads::drawOverlay(r, screen.x, screen.y); });
+    fe->setPressFilter([](Vec2 p, Vec2 area) { return ads::pressOverlay(p.x, p.y, area.x, area.y); });
     if (!app.loadFirstScene()) return 2;
     const int frames = o.frames >= 0 ? o.frames : 300;
     for (int i = 0; i < frames; ++i) {
@@ -213,6 +214,7 @@ int runWindow(GameApp& app, const FrontendOptions& fo) {
     }
     PictureHook pictures(*fe);
     fe->renderer().addOverlay([](SDL_Renderer* r, Vec2 screen) { ads::drawOverlay(r, screen.x, screen.y); });
+    fe->setPressFilter([](Vec2 p, Vec2 area) { return ads::pressOverlay(p.x, p.y, area.x, area.y); });
     if (!app.loadFirstScene()) return 2;
     Engine& e = app.engine();
     const int shotAt = o.frames >= 0 ? o.frames : 120;

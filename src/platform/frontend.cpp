@@ -263,6 +263,7 @@ private:
 
     // Window coordinates (points, y down) to engine screen pixels (y up); inside tells whether
     // the point is on the game area rather than a letter-box bar.
+    Vec2 areaSize() const { return {static_cast<float>(area_.w), static_cast<float>(area_.h)}; }
     Vec2 toScreen(float wx, float wy, bool* inside = nullptr) const {
         int ww = 1, wh = 1, ow = 1, oh = 1;
         SDL_GetWindowSize(window_, &ww, &wh);
@@ -310,7 +311,7 @@ private:
                 if (mouseHeld_ || finger_) break;
                 bool inside = false;
                 const Vec2 p = toScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), &inside);
-                if (!inside) break;
+                if (!inside || pressTaken(p, areaSize())) break;
                 mouseHeld_ = true;
                 lastPointer_ = p;
                 e.pointerDown(p);
@@ -331,7 +332,7 @@ private:
                 if (finger_ || mouseHeld_) break;  // one pointer: later fingers are ignored
                 bool inside = false;
                 const Vec2 p = fingerToScreen(ev.tfinger.x, ev.tfinger.y, &inside);
-                if (!inside) break;
+                if (!inside || pressTaken(p, areaSize())) break;
                 finger_ = ev.tfinger.fingerId;
                 lastPointer_ = p;
                 e.pointerDown(p);

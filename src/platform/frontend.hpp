@@ -15,6 +15,8 @@
 // only the frames it photographs.
 #pragma once
 
+#include <functional>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,9 +68,20 @@ public:
 
     Renderer& renderer() { return *renderer_; }
 
+    // Asked before a press reaches the game, with the game-area pixel it landed on (origin
+    // top-left, as overlays draw) and the area's size; true keeps the press (and its release)
+    // from the game. A full-screen ad on top takes presses this way.
+    using PressFilter = std::function<bool(Vec2 pixel, Vec2 area)>;
+    void setPressFilter(PressFilter filter) { pressFilter_ = std::move(filter); }
+
 protected:
     Frontend();
+    // Engine screen point (origin bottom-left) through the press filter.
+    bool pressTaken(Vec2 screen, Vec2 area) const {
+        return pressFilter_ && pressFilter_({screen.x, area.y - screen.y}, area);
+    }
     std::unique_ptr<Renderer> renderer_;
+    PressFilter pressFilter_;
 
 private:
     Frontend* previous_ = nullptr;
