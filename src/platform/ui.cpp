@@ -670,18 +670,18 @@ void Slider::setFromPointer(Vec2 screen) {
     setNormalizedValue(t);
 }
 
-void Slider::onPointerDown(const PointerEvent& e) {
+void TrackControl::onPointerDown(const PointerEvent& e) {
     Selectable::onPointerDown(e);
     if (!isInteractable()) return;
     grabOffset_ = {};
     RectTransform* tr = track();
-    RectTransform* h = handleRect.get();
+    RectTransform* h = handle();
     if (tr && h && grabOffset(*h, *tr, e.position, eventCamera(), grabOffset_)) return;
     grabOffset_ = {};
     setFromPointer(e.position);
 }
 
-void Slider::onDrag(const PointerEvent& e) {
+void TrackControl::onDrag(const PointerEvent& e) {
     if (isInteractable()) setFromPointer(e.position);
 }
 
@@ -771,21 +771,6 @@ void Scrollbar::setFromPointer(Vec2 screen) {
     float v = clamp01((axisOf(p, axis) - axisOf(r.min(), axis) - len * s / 2) / remaining);
     if (reversed(dir)) v = 1 - v;
     set(v, true);
-}
-
-void Scrollbar::onPointerDown(const PointerEvent& e) {
-    Selectable::onPointerDown(e);
-    if (!isInteractable()) return;
-    grabOffset_ = {};
-    RectTransform* tr = track();
-    RectTransform* h = handleRect.get();
-    if (tr && h && grabOffset(*h, *tr, e.position, eventCamera(), grabOffset_)) return;
-    grabOffset_ = {};
-    setFromPointer(e.position);
-}
-
-void Scrollbar::onDrag(const PointerEvent& e) {
-    if (isInteractable()) setFromPointer(e.position);
 }
 
 void Scrollbar::awake() {
@@ -1096,6 +1081,7 @@ void registerUiComponents() {
     r.add<RawImage>();
     r.add<Text>();
     r.add<Selectable>();
+    r.add<TrackControl>();
     r.add<Button>();
     r.add<Slider>();
     r.add<Scrollbar>();

@@ -382,10 +382,26 @@ public:
     void click();
 };
 
+// A control the pointer moves along a track (slider, scrollbar): a press on the handle grabs
+// it where it is (no jump), a press elsewhere on the track sets the value from the pointer, and
+// dragging follows the pointer. What "the value from the pointer" is stays the control's own.
+class TrackControl : public Selectable, public IDragHandler {
+    SPA_COMPONENT(TrackControl, Selectable)
+public:
+    void onPointerDown(const PointerEvent& e) override;
+    void onDrag(const PointerEvent& e) override;
+
+protected:
+    virtual void setFromPointer(Vec2 screen) = 0;
+    virtual RectTransform* track() const = 0;
+    virtual RectTransform* handle() const = 0;
+    Vec2 grabOffset_{};
+};
+
 enum class SliderDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
 
-class Slider : public Selectable, public IDragHandler {
-    SPA_COMPONENT(Slider, Selectable)
+class Slider : public TrackControl {
+    SPA_COMPONENT(Slider, TrackControl)
 public:
     float minValue = 0;
     float maxValue = 1;
@@ -408,10 +424,6 @@ public:
     void setMaxValue(float v);
     void setWholeNumbers(bool v);
 
-    // A press on the handle grabs it where it is (no jump); a press elsewhere on the slider
-    // sets the value from the pointer. Dragging sets it from the pointer.
-    void onPointerDown(const PointerEvent& e) override;
-    void onDrag(const PointerEvent& e) override;
     void awake() override;
     void lateUpdate() override;
 
@@ -420,17 +432,17 @@ private:
     void reclamp(float old);
     void set(float v, bool notify);
     void updateVisuals();
-    void setFromPointer(Vec2 screen);
-    RectTransform* track() const;
+    void setFromPointer(Vec2 screen) override;
+    RectTransform* track() const override;
+    RectTransform* handle() const override { return handleRect.get(); }
     float value_ = 0;
-    Vec2 grabOffset_{};
     float shownNormalized_ = -1;
 };
 
 enum class ScrollbarDirection { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
 
-class Scrollbar : public Selectable, public IDragHandler {
-    SPA_COMPONENT(Scrollbar, Selectable)
+class Scrollbar : public TrackControl {
+    SPA_COMPONENT(Scrollbar, TrackControl)
 public:
     ScrollbarDirection direction = ScrollbarDirection::LeftToRight;
     Ref<RectTransform> handleRect;
@@ -445,21 +457,18 @@ public:
     float size() const;  // the handle's share of the track, 0..1
     void setSize(float s);
 
-    // A press on the handle grabs it where it is; a press on the track jumps the handle's
-    // centre to the pointer. Dragging then moves it with the pointer.
-    void onPointerDown(const PointerEvent& e) override;
-    void onDrag(const PointerEvent& e) override;
+    // A press on the track jumps the handle's centre to the pointer.
     void awake() override;
     void lateUpdate() override;
 
 private:
     void set(float v, bool notify);
     void updateVisuals();
-    void setFromPointer(Vec2 screen);
-    RectTransform* track() const;
+    void setFromPointer(Vec2 screen) override;
+    RectTransform* track() const override;
+    RectTransform* handle() const override { return handleRect.get(); }
     float value_ = 0;
     float size_ = 0.2f;
-    Vec2 grabOffset_{};
     Vec2 shown_{-1, -1};
 };
 
