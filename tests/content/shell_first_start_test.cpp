@@ -123,7 +123,7 @@ TEST(ShellFirstStart, PlaysTheSameWithTheAdObjectsAskingOnceEach) {
 
 TEST(ShellFirstStart, MusicMutedOnTheMenuStaysMutedAfterARestart) {
     TempDir data;
-    const std::string toMenu = "wait 5.1\nframes 2\n";
+    const std::string toMenu = "wait 5.1\nframes 2\nads close\n";  // the app-open ad is still up: close it
     auto first = playText(SPA_SOURCE_CONTENT, data.path(),
                           toMenu +
                               "get SoundManager/Music AudioSource.mute\n"
@@ -154,7 +154,7 @@ TEST(ShellFirstStart, MusicMutedOnTheMenuStaysMutedAfterARestart) {
 
 TEST(ShellFirstStart, HapticsSwitchedOffOnTheMenuStayOff) {
     TempDir data;
-    const std::string toMenu = "wait 5.1\nframes 2\ntap Canvas/buttons/Settings/Toggle\nframes 5\n";
+    const std::string toMenu = "wait 5.1\nframes 2\nads close\ntap Canvas/buttons/Settings/Toggle\nframes 5\n";
     auto first = playText(SPA_SOURCE_CONTENT, data.path(), toMenu + "tap Canvas/buttons/Settings/Fan/Haptic\npref viberate\n");
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
     EXPECT_EQ(first.lines().at(0)["value"], 1);
