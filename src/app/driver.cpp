@@ -236,7 +236,7 @@ struct DriverCommands {
         Engine& e = d.app_.engine();
         if (d.frontend_) {
             d.pressReachedGame_ = d.frontend_->get().press(e, p);
-        } else {
+        } else {  // no front-end (it could not be made: out of memory): straight to the game
             e.pointerDown(p);
             d.pressReachedGame_ = true;
         }
