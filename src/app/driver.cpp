@@ -78,7 +78,10 @@ constexpr int kMaxFramesPerCommand = 1'000'000;
 
 }  // namespace
 
-Driver::Driver(GameApp& app, std::ostream& out) : app_(app), out_(out) {}
+Driver::Driver(GameApp& app, std::ostream& out)
+    : app_(app), out_(out), frontend_(GameFrontend::open(app, GameFrontend::Kind::Headless, frontendError_)) {}
+
+Driver::~Driver() = default;
 
 bool Driver::tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
     out.clear();
@@ -144,7 +147,7 @@ void Driver::print(const Json& j) {
 
 void Driver::frames(int n) {
     for (int i = 0; i < n && !quit_; ++i) {
-        if (held_) app_.engine().pointerMove(pointer_);
+        if (held_ && pressReachedGame_) app_.engine().pointerMove(pointer_);
         app_.frame();
         if (app_.engine().quitRequested()) quit_ = true;
     }
@@ -201,45 +204,66 @@ Json Driver::describe(GameObject& o) {
     return j;
 }
 
-bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
-    Engine& e = app_.engine();
-    const std::string& cmd = a[0];
-    const std::size_t n = a.size();
-    auto need = [&](std::size_t lo, std::size_t hi, const char* usage) {
-        if (n < lo || n > hi) {
-            error = std::string("usage: ") + usage;
-            return false;
-        }
-        return true;
+// ---- the commands ------------------------------------------------------------------------
+//
+// One row per command: its name, its usage (printed as "usage: ..." when the number of words
+// is wrong), how many words may follow the name, and its handler. A handler sees the whole
+// line (a[0] is the name), sets error and returns false when the command fails. Handlers are
+// members of DriverCommands, a friend of Driver, so a new command is a handler here and one row
+// in the table.
+
+struct DriverCommands {
+    using Args = std::vector<std::string>;
+    using Handler = bool (*)(Driver& d, const Args& a, std::string& error);
+    struct Row {
+        std::string_view name;
+        std::string_view usage;
+        std::size_t minArgs, maxArgs;  // words after the name
+        Handler run;
     };
-    auto object = [&](const std::string& path) -> GameObject* {
-        GameObject* o = e.findByPath(path);
+    static const Row* find(std::string_view name);
+
+    static GameObject* object(Driver& d, const std::string& path, std::string& error) {
+        GameObject* o = d.app_.engine().findByPath(path);
         if (!o) error = "no object at path \"" + path + "\"";
         return o;
-    };
-
-    if (cmd == "load") {
-        if (!need(2, 2, "load SCENE")) return false;
-        std::string err;
-        if (!e.loadSceneNow(a[1], &err)) {
-            error = err;
-            return false;
-        }
-        return true;
     }
-    if (cmd == "frames") {
+    // Presses at a screen point through the front-end, as a finger on the glass would: a
+    // full-screen ad on top takes the press (and its release) from the game.
+    static void pressAt(Driver& d, Vec2 p) {
+        d.pointer_ = p;
+        d.held_ = true;
+        Engine& e = d.app_.engine();
+        if (d.frontend_) {
+            d.pressReachedGame_ = d.frontend_->get().press(e, p);
+        } else {  // no front-end (it could not be made: out of memory): straight to the game
+            e.pointerDown(p);
+            d.pressReachedGame_ = true;
+        }
+    }
+    static void releaseHeld(Driver& d) {
+        d.held_ = false;
+        if (d.pressReachedGame_) d.app_.engine().pointerUp(d.pointer_);
+        d.pressReachedGame_ = false;
+    }
+
+    static bool load(Driver& d, const Args& a, std::string& error) {
+        return d.app_.engine().loadSceneNow(a[1], &error);
+    }
+
+    static bool frames(Driver& d, const Args& a, std::string& error) {
         long long k = 0;
-        if (!need(2, 2, "frames N")) return false;
         if (!parseInt(a[1], k) || k < 0 || k > kMaxFramesPerCommand) {
             error = "frames: N must be a whole number from 0 to 1000000";
             return false;
         }
-        frames(static_cast<int>(k));
+        d.frames(static_cast<int>(k));
         return true;
     }
-    if (cmd == "wait") {
+
+    static bool wait(Driver& d, const Args& a, std::string& error) {
+        Engine& e = d.app_.engine();
         double s = 0;
-        if (!need(2, 2, "wait SECONDS")) return false;
         if (!parseNumber(a[1], s) || s < 0 || s > 86400) {
             error = "wait: SECONDS must be a number from 0 to 86400";
             return false;
@@ -250,12 +274,12 @@ bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
         }
         const Ticks target = e.clock().gameTime + secondsToTicks(s);
         int guard = 0;
-        while (e.clock().gameTime < target && !quit_ && guard++ < kMaxFramesPerCommand) frames(1);
+        while (e.clock().gameTime < target && !d.quit_ && guard++ < kMaxFramesPerCommand) d.frames(1);
         return true;
     }
-    if (cmd == "timescale") {
+
+    static bool timescale(Driver&, const Args& a, std::string& error) {
         double s = 0;
-        if (!need(2, 2, "timescale X")) return false;
         if (!parseNumber(a[1], s) || s < 0 || s > 100) {
             error = "timescale: X must be a number from 0 to 100";
             return false;
@@ -263,33 +287,32 @@ bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
         Time::setTimeScale(static_cast<float>(s));
         return true;
     }
-    if (cmd == "press") {
-        if (!need(2, 3, "press PATH | press X Y")) return false;
-        if (held_) {
+
+    static bool press(Driver& d, const Args& a, std::string& error) {
+        if (d.held_) {
             error = "press: the pointer is already down (release first)";
             return false;
         }
         std::optional<Vec2> p;
         double x = 0, y = 0;
-        if (n == 3) {
+        if (a.size() == 3) {
             if (!parseNumber(a[1], x) || !parseNumber(a[2], y)) {
                 error = "press: X and Y must be numbers (world units)";
                 return false;
             }
-            p = worldToScreen({static_cast<float>(x), static_cast<float>(y)}, error);
-        } else if (GameObject* o = object(a[1])) {
-            p = screenPointOf(*o, error);
+            p = d.worldToScreen({static_cast<float>(x), static_cast<float>(y)}, error);
+        } else if (GameObject* o = object(d, a[1], error)) {
+            p = d.screenPointOf(*o, error);
         }
         if (!p) return false;
-        pointer_ = *p;
-        held_ = true;
-        e.pointerDown(pointer_);
-        frames(1);
+        pressAt(d, *p);
+        d.frames(1);
         return true;
     }
-    if (cmd == "drag") {
-        if (!need(2, 4, "drag X Y [SECONDS] | drag PATH [SECONDS]")) return false;
-        if (!held_) {
+
+    static bool drag(Driver& d, const Args& a, std::string& error) {
+        const std::size_t n = a.size();
+        if (!d.held_) {
             error = "drag: the pointer is not down (press first)";
             return false;
         }
@@ -297,58 +320,56 @@ bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
         double seconds = 0, x = 0, y = 0;
         std::size_t secondsArg = 0;
         if (n >= 3 && parseNumber(a[1], x) && parseNumber(a[2], y)) {
-            target = worldToScreen({static_cast<float>(x), static_cast<float>(y)}, error);
+            target = d.worldToScreen({static_cast<float>(x), static_cast<float>(y)}, error);
             secondsArg = n == 4 ? 3 : 0;
         } else if (n <= 3) {
-            if (GameObject* o = object(a[1])) target = screenPointOf(*o, error);
+            if (GameObject* o = object(d, a[1], error)) target = d.screenPointOf(*o, error);
             secondsArg = n == 3 ? 2 : 0;
         } else {
-            error = "usage: drag X Y [SECONDS] | drag PATH [SECONDS]";
+            error = "usage: " + std::string(find("drag")->usage);
         }
         if (!target) return false;
         if (secondsArg && (!parseNumber(a[secondsArg], seconds) || seconds < 0 || seconds > 3600)) {
             error = "drag: SECONDS must be a number from 0 to 3600";
             return false;
         }
-        const Vec2 from = pointer_;
-        const int steps = std::max(1, static_cast<int>(std::lround(seconds / app_.options().frameTime)));
-        for (int i = 1; i <= steps && !quit_; ++i) {
+        const Vec2 from = d.pointer_;
+        const int steps = std::max(1, static_cast<int>(std::lround(seconds / d.app_.options().frameTime)));
+        for (int i = 1; i <= steps && !d.quit_; ++i) {
             const float t = static_cast<float>(i) / static_cast<float>(steps);
-            pointer_ = from + (*target - from) * t;
-            frames(1);
+            d.pointer_ = from + (*target - from) * t;
+            d.frames(1);
         }
         return true;
     }
-    if (cmd == "release") {
-        if (!need(1, 1, "release")) return false;
-        if (!held_) {
+
+    static bool release(Driver& d, const Args&, std::string& error) {
+        if (!d.held_) {
             error = "release: the pointer is not down";
             return false;
         }
-        held_ = false;
-        e.pointerUp(pointer_);
-        frames(1);
+        releaseHeld(d);
+        d.frames(1);
         return true;
     }
-    if (cmd == "tap") {
-        if (!need(2, 2, "tap PATH")) return false;
-        if (held_) {
+
+    static bool tap(Driver& d, const Args& a, std::string& error) {
+        if (d.held_) {
             error = "tap: the pointer is already down (release first)";
             return false;
         }
-        GameObject* o = object(a[1]);
+        GameObject* o = object(d, a[1], error);
         if (!o) return false;
-        auto p = screenPointOf(*o, error);
+        auto p = d.screenPointOf(*o, error);
         if (!p) return false;
-        pointer_ = *p;
-        e.pointerDown(*p);
-        e.pointerUp(*p);
-        frames(1);
+        pressAt(d, *p);
+        releaseHeld(d);
+        d.frames(1);
         return true;
     }
-    if (cmd == "call") {
-        if (!need(3, 4, "call PATH COMPONENT.OPERATION [ARG]")) return false;
-        GameObject* o = object(a[1]);
+
+    static bool call(Driver& d, const Args& a, std::string& error) {
+        GameObject* o = object(d, a[1], error);
         if (!o) return false;
         const auto dot = a[2].find('.');
         if (dot == std::string::npos) {
@@ -361,15 +382,15 @@ bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
             error = "object \"" + o->path() + "\" has no " + type;
             return false;
         }
-        error = callOperation(*c, op, n == 4 ? parseArg(a[3]) : Json());
+        error = callOperation(*c, op, a.size() == 4 ? parseArg(a[3]) : Json());
         return error.empty();
     }
-    if (cmd == "get") {
-        if (!need(2, 3, "get PATH [COMPONENT.FIELD]")) return false;
-        GameObject* o = object(a[1]);
+
+    static bool get(Driver& d, const Args& a, std::string& error) {
+        GameObject* o = object(d, a[1], error);
         if (!o) return false;
-        if (n == 2) {
-            print(describe(*o));
+        if (a.size() == 2) {
+            d.print(d.describe(*o));
             return true;
         }
         const auto dot = a[2].find('.');
@@ -397,69 +418,70 @@ bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
             }
             value = state[field];
         }
-        print({{"path", o->path()}, {"field", a[2]}, {"value", value}});
+        d.print({{"path", o->path()}, {"field", a[2]}, {"value", value}});
         return true;
     }
-    if (cmd == "find") {
-        if (!need(2, 2, "find NAME | find tag:TAG | find type:COMPONENT")) return false;
+
+    static bool findObjects(Driver& d, const Args& a, std::string&) {
         Json paths = Json::array();
         const std::string& q = a[1];
-        for (GameObject* o : e.allObjects(true)) {
+        for (GameObject* o : d.app_.engine().allObjects(true)) {
             bool hit;
             if (q.rfind("tag:", 0) == 0) hit = o->tag() == q.substr(4);
             else if (q.rfind("type:", 0) == 0) hit = o->getComponent(q.substr(5)) != nullptr;
             else hit = o->name() == q;
             if (hit) paths.push_back(o->path());
         }
-        print({{"find", q}, {"paths", paths}});
+        d.print({{"find", q}, {"paths", paths}});
         return true;
     }
-    if (cmd == "pref") {
-        if (!need(2, 2, "pref KEY")) return false;
+
+    static bool pref(Driver& d, const Args& a, std::string&) {
         Json value = nullptr;
-        for (auto& entry : e.settings().entries())
+        for (auto& entry : d.app_.engine().settings().entries())
             if (entry.key == a[1]) value = entry.isInt ? Json(entry.intValue) : Json(entry.stringValue);
-        print({{"pref", a[1]}, {"value", value}});
+        d.print({{"pref", a[1]}, {"value", value}});
         return true;
     }
-    if (cmd == "setpref") {
-        if (!need(4, 4, "setpref KEY int N | setpref KEY string TEXT")) return false;
+
+    static bool setpref(Driver& d, const Args& a, std::string& error) {
+        SettingsStore& settings = d.app_.engine().settings();
         if (a[2] == "int") {
             long long v = 0;
             if (!parseInt(a[3], v) || v < INT32_MIN || v > INT32_MAX) {
                 error = "setpref: N must be a 32-bit whole number";
                 return false;
             }
-            e.settings().setInt(a[1], static_cast<int>(v));
+            settings.setInt(a[1], static_cast<int>(v));
         } else if (a[2] == "string") {
-            e.settings().setString(a[1], a[3]);
+            settings.setString(a[1], a[3]);
         } else {
             error = "setpref: the kind is int or string";
             return false;
         }
         return true;
     }
-    if (cmd == "scene") {
-        if (!need(1, 1, "scene")) return false;
-        print({{"scene", e.activeSceneName()}});
+
+    static bool scene(Driver& d, const Args&, std::string&) {
+        d.print({{"scene", d.app_.engine().activeSceneName()}});
         return true;
     }
-    if (cmd == "events") {
-        if (!need(1, 1, "events")) return false;
-        print({{"events", e.analytics().events()}});
+
+    static bool events(Driver& d, const Args&, std::string&) {
+        d.print({{"events", d.app_.engine().analytics().events()}});
         return true;
     }
-    if (cmd == "ads") {
-        // ads: what the simulated ads show; ads close: the full-screen ad's close button;
-        // ads SETTINGS: change the simulation's settings from now on (docs/ads.md).
-        if (!need(1, 2, "ads [close|SETTINGS]")) return false;
+
+    // ads: what the simulated ads show; ads close: the full-screen ad's close button;
+    // ads SETTINGS: change the simulation's settings from now on (docs/ads.md).
+    static bool ads(Driver& d, const Args& a, std::string& error) {
         auto& sim = ads::Simulation::instance();
-        if (n == 1) {
+        if (a.size() == 1) {
             Json banners = Json::array();
             for (const auto& b : sim.visibleBanners())
                 banners.push_back({{"unit", b->unit()}, {"position", static_cast<int>(b->position())}, {"filled", b->filled()}});
             const auto fs = sim.fullScreenShowing();
-            print({{"ads", {{"fullScreen", fs ? Json(fs->unit()) : Json(nullptr)}, {"banners", banners}, {"queued", sim.queued()}}}});
+            d.print({{"ads", {{"fullScreen", fs ? Json(fs->unit()) : Json(nullptr)}, {"banners", banners}, {"queued", sim.queued()}}}});
             return true;
         }
         if (a[1] == "close") {
@@ -474,49 +496,85 @@ bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
             return false;
         }
         sim.configure(s);
-        e.app().internetReachable = !s.offline && !s.off;
+        d.app_.engine().app().internetReachable = !s.offline && !s.off;
         return true;
     }
-    if (cmd == "log") {
-        if (!need(1, 1, "log")) return false;
+
+    static bool log(Driver& d, const Args&, std::string&) {
         Json lines = Json::array();
         for (std::string l : recentLogLines()) {
             while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
             lines.push_back(l);
         }
-        print({{"log", lines}});
+        d.print({{"log", lines}});
         return true;
     }
-    if (cmd == "shot") {
-        if (!need(2, 2, "shot FILE")) return false;
-        // The game's own front-end (window or headless) when it has one; otherwise a headless
-        // one just for this picture.
-        Frontend* fe = Frontend::current();
-        std::unique_ptr<Frontend> own;
-        if (!fe) {
-            FrontendOptions fo;
-            fo.contentDir = app_.loader().contentDir();
-            fo.referenceSize = app_.manifest().screen;
-            fo.debugOverlay = app_.options().debugOverlay;
-            fo.frameTime = app_.options().frameTime;
-            own = createHeadlessFrontend(fo, error);
-            if (!own) return false;
-            fe = own.get();
+
+    static bool shot(Driver& d, const Args& a, std::string& error) {
+        if (!d.frontend_) {
+            error = "shot: " + d.frontendError_;
+            return false;
         }
-        fe->draw(e);
-        if (!fe->saveScreenshot(a[1], error)) {
+        Frontend& fe = d.frontend_->get();
+        fe.draw(d.app_.engine());
+        if (!fe.saveScreenshot(a[1], error)) {
             error = "shot: " + error;
             return false;
         }
         return true;
     }
-    if (cmd == "quit") {
-        if (!need(1, 1, "quit")) return false;
-        quit_ = true;
+
+    static bool quit(Driver& d, const Args&, std::string&) {
+        d.quit_ = true;
         return true;
     }
-    error = "unknown command \"" + cmd + "\"";
-    return false;
+};
+
+namespace {
+
+// The README's driver table lists these; keep the two in step.
+constexpr DriverCommands::Row kCommands[] = {
+    {"load", "load SCENE", 1, 1, &DriverCommands::load},
+    {"frames", "frames N", 1, 1, &DriverCommands::frames},
+    {"wait", "wait SECONDS", 1, 1, &DriverCommands::wait},
+    {"timescale", "timescale X", 1, 1, &DriverCommands::timescale},
+    {"press", "press PATH | press X Y", 1, 2, &DriverCommands::press},
+    {"drag", "drag X Y [SECONDS] | drag PATH [SECONDS]", 1, 3, &DriverCommands::drag},
+    {"release", "release", 0, 0, &DriverCommands::release},
+    {"tap", "tap PATH", 1, 1, &DriverCommands::tap},
+    {"call", "call PATH COMPONENT.OPERATION [ARG]", 2, 3, &DriverCommands::call},
+    {"get", "get PATH [COMPONENT.FIELD]", 1, 2, &DriverCommands::get},
+    {"find", "find NAME | find tag:TAG | find type:COMPONENT", 1, 1, &DriverCommands::findObjects},
+    {"pref", "pref KEY", 1, 1, &DriverCommands::pref},
+    {"setpref", "setpref KEY int N | setpref KEY string TEXT", 3, 3, &DriverCommands::setpref},
+    {"scene", "scene", 0, 0, &DriverCommands::scene},
+    {"events", "events", 0, 0, &DriverCommands::events},
+    {"ads", "ads [close|SETTINGS]", 0, 1, &DriverCommands::ads},
+    {"log", "log", 0, 0, &DriverCommands::log},
+    {"shot", "shot FILE", 1, 1, &DriverCommands::shot},
+    {"quit", "quit", 0, 0, &DriverCommands::quit},
+};
+
+}  // namespace
+
+const DriverCommands::Row* DriverCommands::find(std::string_view name) {
+    for (const Row& row : kCommands)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
+    const DriverCommands::Row* row = DriverCommands::find(a[0]);
+    if (!row) {
+        error = "unknown command \"" + a[0] + "\"";
+        return false;
+    }
+    const std::size_t words = a.size() - 1;
+    if (words < row->minArgs || words > row->maxArgs) {
+        error = "usage: " + std::string(row->usage);
+        return false;
+    }
+    return row->run(*this, a, error);
 }
 
 }  // namespace spa

@@ -150,22 +150,35 @@ bool GameApp::loadFirstScene() {
     return true;
 }
 
-namespace {
+GameFrontend::GameFrontend(std::unique_ptr<Frontend> fe, Engine& engine) : fe_(std::move(fe)) {
+    fe_->renderer().addOverlay([](SDL_Renderer* r, Vec2 screen) { ads::drawOverlay(r, screen.x, screen.y); });
+    fe_->setPressFilter([](Vec2 p, Vec2 area) { return ads::pressOverlay(p.x, p.y, area.x, area.y); });
+    // The camera button's picture is drawn when it is taken: a headless run draws only the
+    // frames it photographs, and a window's last drawn frame may still show the button bar.
+    previousPictures_ = std::move(CaptureScrn::takePicture);
+    CaptureScrn::takePicture = [fe = fe_.get(), &engine](const std::string& path) {
+        std::string err;
+        fe->draw(engine);
+        if (fe->saveScreenshot(path, err)) return true;
+        spdlog::warn("picture {}: {}", path, err);
+        return false;
+    };
+}
 
-// The screenshot button takes its picture through the front-end that draws the game.
-struct PictureHook {
-    explicit PictureHook(Frontend& fe) {
-        CaptureScrn::takePicture = [&fe](const std::string& path) {
-            std::string err;
-            if (fe.saveScreenshot(path, err)) return true;
-            spdlog::warn("picture {}: {}", path, err);
-            return false;
-        };
-    }
-    ~PictureHook() { CaptureScrn::takePicture = nullptr; }
-    PictureHook(const PictureHook&) = delete;
-    PictureHook& operator=(const PictureHook&) = delete;
-};
+GameFrontend::~GameFrontend() { CaptureScrn::takePicture = std::move(previousPictures_); }
+
+std::unique_ptr<GameFrontend> GameFrontend::open(GameApp& app, Kind kind, std::string& error) {
+    FrontendOptions fo;
+    fo.contentDir = app.loader().contentDir();
+    fo.referenceSize = app.manifest().screen;
+    fo.debugOverlay = app.options().debugOverlay;
+    fo.frameTime = app.options().frameTime;
+    auto fe = kind == Kind::Window ? createWindowFrontend(fo, error) : createHeadlessFrontend(fo, error);
+    if (!fe) return nullptr;
+    return std::unique_ptr<GameFrontend>(new GameFrontend(std::move(fe), app.engine()));
+}
+
+namespace {
 
 bool writeShot(Frontend& fe, Engine& e, const std::string& file) {
     std::string err;
@@ -179,17 +192,15 @@ bool writeShot(Frontend& fe, Engine& e, const std::string& file) {
 }
 
 // Headless: the frames asked (default 300) at the fixed frame time, then the screenshot.
-int runHeadless(GameApp& app, const FrontendOptions& fo) {
+int runHeadless(GameApp& app) {
     const GameOptions& o = app.options();
     std::string error;
-    auto fe = createHeadlessFrontend(fo, error);
-    if (!fe) {
+    auto game = GameFrontend::open(app, GameFrontend::Kind::Headless, error);
+    if (!game) {
         std::cerr << "spagame: " << error << "\n";
         return 2;
     }
-    PictureHook pictures(*fe);
-    fe->renderer().addOverlay([](SDL_Renderer* r, Vec2 screen) { ads::drawOverlay(r, screen.x, screen.y); });
-    fe->setPressFilter([](Vec2 p, Vec2 area) { return ads::pressOverlay(p.x, p.y, area.x, area.y); });
+    Frontend* fe = &game->get();
     if (!app.loadFirstScene()) return 2;
     const int frames = o.frames >= 0 ? o.frames : 300;
     for (int i = 0; i < frames; ++i) {
@@ -203,18 +214,16 @@ int runHeadless(GameApp& app, const FrontendOptions& fo) {
 
 // The window: real time, until the player closes it (or --frames N frames have been shown).
 // --shot is taken at the last frame, or after 120 frames when the run has no end.
-int runWindow(GameApp& app, const FrontendOptions& fo) {
+int runWindow(GameApp& app) {
     const GameOptions& o = app.options();
     std::string error;
-    auto fe = createWindowFrontend(fo, error);
-    if (!fe) {
+    auto game = GameFrontend::open(app, GameFrontend::Kind::Window, error);
+    if (!game) {
         std::cerr << "spagame: " << error << "\n"
                   << "To play without a window: spagame --headless --frames N --shot FILE.png\n";
         return 2;
     }
-    PictureHook pictures(*fe);
-    fe->renderer().addOverlay([](SDL_Renderer* r, Vec2 screen) { ads::drawOverlay(r, screen.x, screen.y); });
-    fe->setPressFilter([](Vec2 p, Vec2 area) { return ads::pressOverlay(p.x, p.y, area.x, area.y); });
+    Frontend* fe = &game->get();
     if (!app.loadFirstScene()) return 2;
     Engine& e = app.engine();
     const int shotAt = o.frames >= 0 ? o.frames : 120;
@@ -306,21 +315,9 @@ int runMain(int argc, char** argv) {
         std::cerr << "content ok: " << checked << " scene files\n";
         return 0;
     }
-    FrontendOptions fo;
-    fo.contentDir = app.loader().contentDir();
-    fo.referenceSize = app.manifest().screen;
-    fo.debugOverlay = o.debugOverlay;
-    fo.frameTime = o.frameTime;
     if (!o.script.empty()) {
-        auto frontend = createHeadlessFrontend(fo, error);  // the driver's shot draws with it
-        if (!frontend) {
-            std::cerr << "spagame: " << error << "\n";
-            return 2;
-        }
-        PictureHook pictures(*frontend);
-        frontend->renderer().addOverlay([](SDL_Renderer* r, Vec2 screen) { ads::drawOverlay(r, screen.x, screen.y); });
         if (!app.loadFirstScene()) return 2;
-        Driver driver(app, std::cout);
+        Driver driver(app, std::cout);  // with its own headless front-end
         if (o.script == "-") return driver.run(std::cin, "stdin");
         std::ifstream in(o.script);
         if (!in) {
@@ -329,7 +326,7 @@ int runMain(int argc, char** argv) {
         }
         return driver.run(in, o.script);
     }
-    return o.headless ? runHeadless(app, fo) : runWindow(app, fo);
+    return o.headless ? runHeadless(app) : runWindow(app);
 }
 
 }  // namespace spa

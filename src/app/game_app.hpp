@@ -1,10 +1,11 @@
 // The application: options, the engine with its services (settings store, analytics, logs,
-// content), and the two ways to run it (headless frames, the automation driver). main()
-// only parses the command line and hands over to runMain.
+// content), the front-end set-up, and the ways to run it (window, headless frames, the
+// automation driver). main() only parses the command line and hands over to runMain.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ struct GameManifest {
     Vec2 screen{1280, 720};           // reference screen size
 };
 
+class Frontend;
+
 class GameApp {
 public:
     GameApp();
@@ -58,6 +61,27 @@ private:
     std::filesystem::path dataDir_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<SceneLoader> loader_;
+};
+
+// A front-end made ready to show this game. The window, the headless run and the driver all
+// get theirs here, so they behave alike: the simulated ads are drawn over the game, a press
+// on a full-screen ad goes to the ad and never to the game under it, and the camera button's
+// pictures are drawn through it (the game as it stands, at the moment of the picture). What
+// it hooks into the game is put back when it goes.
+class GameFrontend {
+public:
+    enum class Kind { Window, Headless };
+    // Null with the reason when the front-end cannot be made (a window needs a display).
+    static std::unique_ptr<GameFrontend> open(GameApp& app, Kind kind, std::string& error);
+    ~GameFrontend();
+    GameFrontend(const GameFrontend&) = delete;
+    GameFrontend& operator=(const GameFrontend&) = delete;
+    Frontend& get() const { return *fe_; }
+
+private:
+    GameFrontend(std::unique_ptr<Frontend> fe, Engine& engine);
+    std::unique_ptr<Frontend> fe_;
+    std::function<bool(const std::string&)> previousPictures_;
 };
 
 // Registers every component class the game knows (engine, then game rooms).

@@ -263,7 +263,6 @@ private:
 
     // Window coordinates (points, y down) to engine screen pixels (y up); inside tells whether
     // the point is on the game area rather than a letter-box bar.
-    Vec2 areaSize() const { return {static_cast<float>(area_.w), static_cast<float>(area_.h)}; }
     Vec2 toScreen(float wx, float wy, bool* inside = nullptr) const {
         int ww = 1, wh = 1, ow = 1, oh = 1;
         SDL_GetWindowSize(window_, &ww, &wh);
@@ -311,10 +310,9 @@ private:
                 if (mouseHeld_ || finger_) break;
                 bool inside = false;
                 const Vec2 p = toScreen(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y), &inside);
-                if (!inside || pressTaken(p, areaSize())) break;
+                if (!inside || !press(e, p)) break;
                 mouseHeld_ = true;
                 lastPointer_ = p;
-                e.pointerDown(p);
                 break;
             }
             case SDL_MOUSEMOTION:
@@ -332,10 +330,9 @@ private:
                 if (finger_ || mouseHeld_) break;  // one pointer: later fingers are ignored
                 bool inside = false;
                 const Vec2 p = fingerToScreen(ev.tfinger.x, ev.tfinger.y, &inside);
-                if (!inside || pressTaken(p, areaSize())) break;
+                if (!inside || !press(e, p)) break;
                 finger_ = ev.tfinger.fingerId;
                 lastPointer_ = p;
-                e.pointerDown(p);
                 break;
             }
             case SDL_FINGERMOTION:
@@ -382,6 +379,12 @@ private:
 Frontend::Frontend() { liveFrontends().push_back(this); }
 
 Frontend::~Frontend() { std::erase(liveFrontends(), this); }
+
+bool Frontend::press(Engine& e, Vec2 screen) {
+    if (pressTaken(screen, e.screenSize())) return false;
+    e.pointerDown(screen);
+    return true;
+}
 
 Frontend* Frontend::current() { return liveFrontends().empty() ? nullptr : liveFrontends().back(); }
 

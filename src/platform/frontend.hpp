@@ -73,6 +73,10 @@ public:
     // from the game. A full-screen ad on top takes presses this way.
     using PressFilter = std::function<bool(Vec2 pixel, Vec2 area)>;
     void setPressFilter(PressFilter filter) { pressFilter_ = std::move(filter); }
+    // A press at an engine screen point, through the press filter: the window's clicks and
+    // touches and the driver's scripted presses all come this way. True when it reached the
+    // game (its release then goes to the game too); false when the filter took it.
+    bool press(Engine& e, Vec2 screen);
 
 protected:
     Frontend();

@@ -16,21 +16,27 @@ void SoundOnOff::bind(ClassBuilder<SoundOnOff>& b) {
     b.op("Sounds", &SoundOnOff::Sounds);
 }
 
-// The button restores the switch it writes: a press stores the music mute under "Music",
-// so that is what the next scene (or the next run) shows and applies again. (Restoring from
-// "Sound" would unmute the music at every scene start and lose the child's choice.)
+// The button shows and restores whether the music is muted, and two switches say so:
+// "Music" = 1 (what a press stores) and "Sound" = 1 (all game sound muted, music included).
+// Restoring from "Music" alone would unmute the music under "Sound" = 1; restoring from
+// "Sound" alone would unmute it at every scene start and lose the child's choice.
 void SoundOnOff::start() {
-    val = Prefs::getInt(Keys::Music) == 1;
+    val = Prefs::getInt(Keys::Sound) == 1 || Prefs::getInt(Keys::Music) == 1;
     Sounds();
 }
 
 void SoundOnOff::Sounds() {
+    // Switching the music back on under "Sound" = 1 switches the sound back on too: else the
+    // keys would say muted while the music plays, and the next scene would mute it again.
+    const bool soundBackOn = !val && Prefs::getInt(Keys::Sound) == 1;
     SoundManager2* sm = SoundManager2::get();
     if (sm) {
+        if (soundBackOn) sm->SoundOff(false);
         sm->PlaySound(0);
         sm->MusicOff(val);
     } else {
         // No music object in this scene: the choice is still kept for the next one.
+        if (soundBackOn) Prefs::setInt(Keys::Sound, 0);
         Prefs::setInt(Keys::Music, val ? 1 : 0);
         Prefs::save();
     }

@@ -14,7 +14,8 @@
 
 namespace spa {
 
-// The sound button: each press toggles the music mute (stored under "Music").
+// The sound button: each press toggles the music mute (stored under "Music"); it shows the
+// music muted while "Sound" or "Music" is 1.
 class SoundOnOff : public Component {
     SPA_COMPONENT(SoundOnOff, Component)
 public:

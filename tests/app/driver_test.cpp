@@ -7,6 +7,8 @@
 
 #include "app/driver.hpp"
 #include "app/game_app.hpp"
+#include "platform/ads_sdk.hpp"
+#include "platform/camera.hpp"
 #include "support/run_game.hpp"
 
 namespace spa {
@@ -199,6 +201,43 @@ TEST_F(DriverTest, AdsCommandReportsAndChangesTheSimulation) {
         ASSERT_TRUE(j.is_object()) << bad;
         EXPECT_TRUE(j.contains("error")) << bad;
     }
+}
+
+// A full-screen ad on top takes the script's presses as it takes a finger's: the sponge under
+// it is not picked up, and a press on the ad's close button closes it. Then the game has them.
+TEST_F(DriverTest, APressUnderAFullScreenAdGoesToTheAd) {
+    auto& sim = ads::Simulation::instance();
+    sim.setManual(true);  // nothing closes the ad by itself while the test runs
+    sim.configure({});
+    sim.reset();
+    auto ad = std::make_shared<ads::InterstitialAd>(ads::AdFormat::Interstitial, "unit-on-top", ads::ResponseInfo{});
+    ad->Show();
+    ASSERT_EQ(run("ads")["ads"]["fullScreen"], "unit-on-top");
+
+    const auto start = run("get Sponge")["position"];
+    const auto spot = run("get " + run("find tag:Dirt")["paths"][0].get<std::string>())["position"];
+    const std::string toSpot = "drag " + std::to_string(spot[0].get<float>()) + " " + std::to_string(spot[1].get<float>()) + " 0.1";
+    for (const std::string& line : {std::string("press Sponge"), toSpot, std::string("release")}) {
+        EXPECT_TRUE(run(line).is_null()) << line;
+        EXPECT_EQ(run("get Sponge")["position"], start) << "under the ad, after " << line;
+    }
+    EXPECT_EQ(run("get Score DemoScore.remaining")["value"], 12) << "nothing cleaned under the ad";
+    EXPECT_TRUE(run("tap Sponge").is_null());
+    EXPECT_EQ(run("ads")["ads"]["fullScreen"], "unit-on-top") << "a press off its close button leaves it up";
+
+    // Its close button: 28 points square, 8 points from the top right corner (720 px = 360 pt).
+    Camera* cam = app.engine().mainCamera();
+    ASSERT_NE(cam, nullptr);
+    const Vec3 close = cam->screenToWorld({1280 - 16 - 28, 720 - 16 - 28, 0});
+    EXPECT_TRUE(run("press " + std::to_string(close.x) + " " + std::to_string(close.y)).is_null());
+    EXPECT_TRUE(run("release").is_null());
+    EXPECT_EQ(run("ads")["ads"]["fullScreen"], nullptr);
+
+    run("press Sponge");
+    run(toSpot);
+    EXPECT_NE(run("get Sponge")["position"], start) << "with the ad gone the sponge follows the pointer";
+    run("release");
+    sim.reset();
 }
 
 TEST(DriverProcessTest, SettingsPersistAcrossRunsInTheDataFolder) {

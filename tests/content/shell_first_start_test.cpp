@@ -123,7 +123,7 @@ TEST(ShellFirstStart, PlaysTheSameWithTheAdObjectsAskingOnceEach) {
 
 TEST(ShellFirstStart, MusicMutedOnTheMenuStaysMutedAfterARestart) {
     TempDir data;
-    const std::string toMenu = "wait 5.1\nframes 2\n";
+    const std::string toMenu = "wait 5.1\nframes 2\nads close\n";  // the app-open ad is still up: close it
     auto first = playText(SPA_SOURCE_CONTENT, data.path(),
                           toMenu +
                               "get SoundManager/Music AudioSource.mute\n"
@@ -152,9 +152,32 @@ TEST(ShellFirstStart, MusicMutedOnTheMenuStaysMutedAfterARestart) {
     EXPECT_EQ(b[2]["value"], "shell/icon_sound_off");
 }
 
+TEST(ShellFirstStart, AllSoundOffKeepsTheMenuMusicMutedUntilTheSoundButtonSwitchesItOn) {
+    TempDir data;
+    ASSERT_EQ(playText(SPA_SOURCE_CONTENT, data.path(), "setpref Sound int 1\nsetpref Music int 0\n").exitCode, 0);
+    auto run = playText(SPA_SOURCE_CONTENT, data.path(),
+                        "wait 5.1\nframes 2\nads close\n"
+                        "get SoundManager/Music AudioSource.mute\n"
+                        "get Canvas/buttons/Settings/Fan/Sound/Icon Image.sprite\n"
+                        "tap Canvas/buttons/Settings/Toggle\n"
+                        "frames 5\n"
+                        "tap Canvas/buttons/Settings/Fan/Sound\n"
+                        "get SoundManager/Music AudioSource.mute\n"
+                        "get SoundManager AudioSource.mute\n"
+                        "pref Sound\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    auto a = run.lines();
+    ASSERT_EQ(a.size(), 5u) << run.out;
+    EXPECT_EQ(a[0]["value"], true) << "the menu's sound button must not unmute the music under \"Sound\" = 1";
+    EXPECT_EQ(a[1]["value"], "shell/icon_sound_off");
+    EXPECT_EQ(a[2]["value"], false) << "the press switches the music on";
+    EXPECT_EQ(a[3]["value"], false) << "and the sound with it";
+    EXPECT_EQ(a[4]["value"], 0);
+}
+
 TEST(ShellFirstStart, HapticsSwitchedOffOnTheMenuStayOff) {
     TempDir data;
-    const std::string toMenu = "wait 5.1\nframes 2\ntap Canvas/buttons/Settings/Toggle\nframes 5\n";
+    const std::string toMenu = "wait 5.1\nframes 2\nads close\ntap Canvas/buttons/Settings/Toggle\nframes 5\n";
     auto first = playText(SPA_SOURCE_CONTENT, data.path(), toMenu + "tap Canvas/buttons/Settings/Fan/Haptic\npref viberate\n");
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
     EXPECT_EQ(first.lines().at(0)["value"], 1);

@@ -119,6 +119,8 @@ struct ClipTimingCase {
     int lastPlayingFrame;  // counted from play; the next frame it has ended
 };
 
+void PrintTo(const ClipTimingCase& c, std::ostream* os) { *os << c.name; }
+
 class AudioTimingTest : public MediaTest, public ::testing::WithParamInterface<ClipTimingCase> {};
 
 TEST_P(AudioTimingTest, IsPlayingEndsExactlyAtTheClipLength) {
@@ -279,6 +281,8 @@ struct SilencingCase {
     void (*silence)(Engine&, GameObject& parent, GameObject& speaker, AudioSource& src);
     bool afterFrame;  // destruction is deferred to the end of the frame
 };
+
+void PrintTo(const SilencingCase& c, std::ostream* os) { *os << c.name; }
 
 class AudioSilencingTest : public MediaTest, public ::testing::WithParamInterface<SilencingCase> {};
 

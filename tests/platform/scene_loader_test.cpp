@@ -220,6 +220,8 @@ struct BadCase {
     SceneLimits limits;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 std::string nested(int levels) {
     std::string s = R"({"objects": [)";
     for (int i = 0; i < levels; ++i) s += R"({"name": "L", "children": [)";

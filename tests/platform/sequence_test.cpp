@@ -69,6 +69,12 @@ struct WaitCase {
     std::int64_t resumeFrame;  // the frame whose sequences step resumes it
 };
 
+// "Wait1000ms_At60fps": the wait and the frame rate.
+std::string nameOf(const WaitCase& c) {
+    return "Wait" + std::to_string(std::llround(c.seconds * 1000)) + "ms_At" + std::to_string(std::llround(1 / c.frameTime)) + "fps";
+}
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << nameOf(c); }
+
 class SequenceWaitTest : public SequenceTest, public ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(SequenceWaitTest, GameTimeWaitEndsOnTheExactFrame) {
@@ -82,7 +88,8 @@ TEST_P(SequenceWaitTest, GameTimeWaitEndsOnTheExactFrame) {
 INSTANTIATE_TEST_SUITE_P(FrameRates, SequenceWaitTest,
                          ::testing::Values(WaitCase{1.0, 1.0 / 60, 60}, WaitCase{1.0, 1.0 / 30, 30},
                                            WaitCase{0.2, 1.0 / 60, 12}, WaitCase{5.0, 1.0 / 144, 720},
-                                           WaitCase{0.25, 0.1, 3}, WaitCase{0, 1.0 / 60, 1}));
+                                           WaitCase{0.25, 0.1, 3}, WaitCase{0, 1.0 / 60, 1}),
+                         [](const auto& p) { return nameOf(p.param); });
 
 TEST_F(SequenceTest, TimeScaleZeroFreezesGameWaitsButNotRealWaits) {
     seq->startSequence(seq->waitGame(0.5));

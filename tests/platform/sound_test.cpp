@@ -173,6 +173,8 @@ struct EnvelopeCase {
     double level;
 };
 
+void PrintTo(const EnvelopeCase& c, std::ostream* os) { *os << c.name; }
+
 class SoundEnvelopeTest : public ::testing::TestWithParam<EnvelopeCase> {};
 
 TEST_P(SoundEnvelopeTest, LevelAtKeyPoints) {
@@ -322,6 +324,8 @@ struct BadRecipeCase {
     const char* what;   // and what it says about it
 };
 
+void PrintTo(const BadRecipeCase& c, std::ostream* os) { *os << c.name; }
+
 class SoundRecipeProblemTest : public ::testing::TestWithParam<BadRecipeCase> {};
 
 TEST_P(SoundRecipeProblemTest, IsNamedOnceAndTheClipLeftOut) {
@@ -445,6 +449,8 @@ struct BadFileCase {
     const char* what;                 // the single warning says this
     std::size_t clips;                // clips that still load
 };
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
 class SoundFileProblemTest : public ::testing::TestWithParam<BadFileCase> {};
 

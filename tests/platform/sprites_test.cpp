@@ -336,6 +336,8 @@ struct BadCase {
     const char* reason;  // part of the one warning
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.label; }
+
 class SpriteBadInputTest : public SpriteTest, public ::testing::WithParamInterface<BadCase> {};
 
 std::string named(const char* n) { return n; }

@@ -187,6 +187,13 @@ struct EndingCase {
     bool autoPlay;  // else restarted by id between frames
 };
 
+// "60fps_1000ms_Linear_autoPlay": frame rate, length, curve and how it was started.
+std::string nameOf(const EndingCase& c) {
+    std::string n = std::to_string(std::lround(c.fps)) + "fps_" + std::to_string(std::lround(c.duration * 1000)) + "ms_";
+    return n + std::string(easeName(c.ease)) + (c.autoPlay ? "_autoPlay" : "_restartedById");
+}
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << nameOf(c); }
+
 class TweenEnding : public TweenTest, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(TweenEnding, LocalMoveLandsOnItsTargetOnTheLastFrame) {
@@ -214,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(FrameRates, TweenEnding,
                          ::testing::Values(EndingCase{60, 1.0f, Ease::Linear, true}, EndingCase{30, 1.0f, Ease::OutBack, true},
                                            EndingCase{60, 0.5f, Ease::InOutSine, false},
                                            EndingCase{30, 2.0f, Ease::OutQuad, false},
-                                           EndingCase{60, 1.0f, Ease::OutExpo, false}));
+                                           EndingCase{60, 1.0f, Ease::OutExpo, false}),
+                         [](const auto& p) { return nameOf(p.param); });
 
 // ---- content tweens: restart, delay, groups, sequences ------------------------------------------
 
@@ -343,6 +351,8 @@ struct YoyoCase {
     const char* name;
     std::function<void(GameObject&, TweenTest&)> start;
 };
+
+void PrintTo(const YoyoCase& c, std::ostream* os) { *os << c.name; }
 
 class TweenYoyo : public TweenTest, public ::testing::WithParamInterface<YoyoCase> {};
 
@@ -825,6 +835,8 @@ struct BadParamCase {
     double at;
     float expectedX;       // where the default makes the object be
 };
+
+void PrintTo(const BadParamCase& c, std::ostream* os) { *os << c.name; }
 
 class HashBadParam : public TweenTest, public ::testing::WithParamInterface<BadParamCase> {};
 

@@ -244,6 +244,8 @@ struct MappingCase {
     Vec2 screen;
 };
 
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
+
 class UiMappingTest : public UiTest, public ::testing::WithParamInterface<MappingCase> {
 protected:
     Canvas& makeCanvas() {

@@ -117,6 +117,54 @@ TEST_F(ShellSound, SoundButtonOnAFreshInstallShowsOnAndItsNextPressMutes) {
     EXPECT_FALSE(music()->mute);
 }
 
+// "Sound" = 1 mutes the music as well as the effects, so wherever the sound button restores
+// its look (in the scene where the sound object first starts, the button starting before or
+// after it, or in a later scene) the music stays muted under it; and the press that switches
+// the music back on there switches the sound back on with it, so it stays on.
+TEST_F(ShellSound, SoundButtonRestoresTheMusicMuteFromBothSwitches) {
+    enum class Where { ButtonStartsFirst, SoundObjectStartsFirst, LaterScene };
+    for (int sound : {0, 1})
+        for (int musicOff : {0, 1})
+            for (Where where : {Where::ButtonStartsFirst, Where::SoundObjectStartsFirst, Where::LaterScene}) {
+                SCOPED_TRACE(::testing::Message() << "Sound " << sound << " Music " << musicOff << " where "
+                                                  << static_cast<int>(where));
+                Engine e;
+                e.setSceneProvider([](Engine&, const std::string&, SceneBuild&, std::string&) { return true; });
+                Prefs::setInt(Keys::Sound, sound);
+                Prefs::setInt(Keys::Music, musicOff);
+                SoundOnOff* b = nullptr;
+                auto button = [&] {
+                    Image& img = makeWith<Image>("Icon");
+                    b = &makeWith<SoundOnOff>("Sound", [&](SoundOnOff& s) {
+                        s.Button = {"on", "off"};
+                        s.Sound = &img;
+                    });
+                };
+                if (where == Where::ButtonStartsFirst) button();
+                soundObject();
+                if (where == Where::SoundObjectStartsFirst) button();
+                e.runFrameSeconds(1.0 / 60);
+                if (where == Where::LaterScene) {
+                    ASSERT_TRUE(e.loadSceneNow("MainMenu"));
+                    button();
+                    e.runFrameSeconds(1.0 / 60);
+                }
+                const bool muted = sound == 1 || musicOff == 1;
+                EXPECT_EQ(music()->mute, muted);
+                EXPECT_EQ(effects()->mute, sound == 1);
+                EXPECT_EQ(b->Sound->sprite, muted ? "off" : "on");
+                EXPECT_EQ(b->val, !muted) << "the next press unmutes a muted music";
+                EXPECT_EQ(Prefs::getInt(Keys::Sound), sound);
+
+                b->Sounds();
+                EXPECT_EQ(music()->mute, !muted);
+                EXPECT_EQ(effects()->mute, false) << "a press never mutes the effects and unmuting brings them back";
+                EXPECT_EQ(b->Sound->sprite, muted ? "on" : "off");
+                EXPECT_EQ(Prefs::getInt(Keys::Sound), 0);
+                EXPECT_EQ(Prefs::getInt(Keys::Music), muted ? 0 : 1);
+            }
+}
+
 TEST_F(ShellSound, SoundButtonWithoutTheMusicObjectStillKeepsTheChoice) {
     Image& img = makeWith<Image>("Icon");
     auto& b = makeWith<SoundOnOff>("Sound", [&](SoundOnOff& s) {
