@@ -419,7 +419,10 @@ bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
         Json value = nullptr;
         for (auto& entry : e.settings().entries())
             if (entry.key == a[1]) value = entry.isInt ? Json(entry.intValue) : Json(entry.stringValue);
-        print({{"pref", a[1]}, {"value", value}});
+        Json answer{{"pref", a[1]}, {"value", value}};
+        // A store that lost its file says so: the value is real for this run only.
+        if (!e.settings().isPersistent()) answer["stored"] = false;
+        print(answer);
         return true;
     }
     if (cmd == "setpref") {
