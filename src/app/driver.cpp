@@ -116,11 +116,42 @@ bool Driver::tokenize(const std::string& line, std::vector<std::string>& out, st
     return true;
 }
 
+namespace {
+enum class LineRead { Line, End, TooLong };
+// std::getline with a cap: an endless line (a script of /dev/zero) must not eat the memory.
+LineRead readLine(std::streambuf& in, std::string& line, std::size_t max, std::size_t& total) {
+    line.clear();
+    for (;;) {
+        const int c = in.sbumpc();
+        if (c == std::char_traits<char>::eof()) return line.empty() ? LineRead::End : LineRead::Line;
+        ++total;
+        if (c == '\n') return LineRead::Line;
+        if (line.size() == max) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+}
+}  // namespace
+
 int Driver::run(std::istream& in, const std::string& label) {
     std::string line;
     int lineNo = 0;
-    while (!quit_ && std::getline(in, line)) {
+    std::size_t total = 0;
+    std::streambuf* buf = in.rdbuf();
+    while (!quit_ && buf) {
+        const LineRead r = readLine(*buf, line, kMaxLineBytes, total);
+        if (r == LineRead::End) break;
         ++lineNo;
+        std::string refused;
+        if (r == LineRead::TooLong)
+            refused = fmt::format("the line is longer than {} bytes; the script stops here", kMaxLineBytes);
+        else if (total > kMaxScriptBytes)
+            refused = fmt::format("the script is larger than {} MiB; it stops here", kMaxScriptBytes >> 20);
+        if (!refused.empty()) {
+            print({{"error", refused}, {"line", lineNo}});
+            spdlog::error("script {}: line {}: {}", label, lineNo, refused);
+            out_.flush();
+            return 2;
+        }
         runLine(line, lineNo);
     }
     spdlog::debug("script {} ended after {} lines", label, lineNo);
@@ -440,7 +471,10 @@ struct DriverCommands {
         Json value = nullptr;
         for (auto& entry : d.app_.engine().settings().entries())
             if (entry.key == a[1]) value = entry.isInt ? Json(entry.intValue) : Json(entry.stringValue);
-        d.print({{"pref", a[1]}, {"value", value}});
+        Json answer{{"pref", a[1]}, {"value", value}};
+        // A store that lost its file says so: the value is real for this run only.
+        if (!d.app_.engine().settings().isPersistent()) answer["stored"] = false;
+        d.print(answer);
         return true;
     }
 

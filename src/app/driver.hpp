@@ -27,7 +27,12 @@ class Driver {
 public:
     Driver(GameApp& app, std::ostream& out);
     ~Driver();
-    // Runs every line; returns the exit code (0, or 1 when a command failed).
+    // A script is outside input: no line may be longer, and no script larger, than these.
+    static constexpr std::size_t kMaxLineBytes = 64 * 1024;
+    static constexpr std::size_t kMaxScriptBytes = 16 * 1024 * 1024;
+
+    // Runs every line; returns the exit code (0, 1 when a command failed, 2 when the script
+    // itself is refused: a line or the whole script over its cap).
     int run(std::istream& in, const std::string& label);
     // Runs one line (1-based line number for messages); false when it failed.
     bool runLine(const std::string& line, int lineNo);

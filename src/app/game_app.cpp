@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <chrono>
+#include <climits>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <spdlog/spdlog.h>
@@ -258,7 +261,16 @@ int runMain(int argc, char** argv) {
     auto* seedOpt = cli.add_option("--seed", seed, "seed of the game's random numbers");
     cli.add_option("--frame-time", o.frameTime, "seconds of game time per headless frame")->capture_default_str();
     cli.add_option("--script", o.script, "automation driver script (- for standard input)");
-    cli.add_option("--frames", o.frames, "run this many frames, then stop")->check(CLI::NonNegativeNumber);
+    cli.add_option("--frames", o.frames, "run this many frames, then stop")
+        ->check(CLI::Validator(
+            [](std::string& v) -> std::string {
+                long long n = -1;
+                const auto [end, err] = std::from_chars(v.data(), v.data() + v.size(), n);
+                if (err != std::errc() || end != v.data() + v.size() || n < 0 || n > INT_MAX)
+                    return "must be a whole number from 0 to " + std::to_string(INT_MAX) + " (is " + v + ")";
+                return {};
+            },
+            "N"));
     cli.add_option("--shot", o.shot, "write a PNG of the last frame (window without --frames: of frame 120)");
     cli.add_option("--scene", o.scene, "first scene (default: the start-up scene)");
     cli.add_flag("--check-content", o.checkContent, "validate every scene file and exit");
@@ -319,6 +331,14 @@ int runMain(int argc, char** argv) {
         if (!app.loadFirstScene()) return 2;
         Driver driver(app, std::cout);  // with its own headless front-end
         if (o.script == "-") return driver.run(std::cin, "stdin");
+        // A file or a pipe (spagame --script <(...)); a folder or a device is not a script.
+        std::error_code ec;
+        const auto kind = std::filesystem::status(o.script, ec).type();
+        if (!ec && kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::fifo) {
+            std::cerr << "spagame: --script " << o.script << " is not a script file ("
+                      << (kind == std::filesystem::file_type::directory ? "a folder" : "not a regular file") << ")\n";
+            return 2;
+        }
         std::ifstream in(o.script);
         if (!in) {
             std::cerr << "spagame: cannot read script " << o.script << "\n";

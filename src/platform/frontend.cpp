@@ -10,11 +10,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -398,13 +402,18 @@ std::unique_ptr<Frontend> createHeadlessFrontend(const FrontendOptions& options,
     return std::make_unique<HeadlessFrontend>(options);
 }
 
+// A picture goes to a regular file or to a new name, nothing else: whatever the path names (a
+// device, a FIFO, a folder, a symlink that may point anywhere) is refused rather than replaced.
+// The picture is written to a temporary file made beside the target with an exclusive create
+// (never an existing file, never one an attacker prepared) and renamed over it when complete,
+// so a half-written picture is never seen under the target's name.
 bool writePng(SDL_Surface* surface, const std::filesystem::path& file, std::string& error) {
     namespace fs = std::filesystem;
     if (!surface) {
         error = "no picture to write";
         return false;
     }
-    if (file.empty() || file.filename().empty()) {
+    if (file.empty() || file.filename().empty() || file.filename() == "." || file.filename() == "..") {
         error = "a screenshot needs a file name";
         return false;
     }
@@ -414,16 +423,50 @@ bool writePng(SDL_Surface* surface, const std::filesystem::path& file, std::stri
         error = "cannot write " + file.string() + ": folder " + dir.string() + " does not exist";
         return false;
     }
+    const auto targetProblem = [&]() -> std::string {
+        std::error_code sec;
+        const fs::file_status st = fs::symlink_status(file, sec);
+        if (sec || !fs::exists(st) || fs::is_regular_file(st)) return {};
+        if (fs::is_symlink(st)) return "it is a symbolic link";
+        if (fs::is_directory(st)) return "it is a folder";
+        if (fs::is_fifo(st)) return "it is a FIFO";
+        if (fs::is_block_file(st) || fs::is_character_file(st)) return "it is a device";
+        return "it is not a regular file";
+    };
+    if (std::string why = targetProblem(); !why.empty()) {
+        error = "will not write " + file.string() + ": " + why + " (a picture goes to a regular file or a new name)";
+        return false;
+    }
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
     if (!rgb) {
         error = std::string("cannot convert the picture: ") + SDL_GetError();
         return false;
     }
-    const fs::path tmp = file.string() + ".part-" + std::to_string(::getpid());
-    const bool saved = IMG_SavePNG(rgb, tmp.string().c_str()) == 0;
+    std::string tmpl = (dir / ("." + file.filename().string() + ".part-XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());  // O_CREAT | O_EXCL, mode 0600
+    if (fd < 0) {
+        SDL_FreeSurface(rgb);
+        error = "cannot write " + file.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    const fs::path tmp = tmpl;
+    ::fchmod(fd, 0644);
+    FILE* fp = ::fdopen(fd, "wb");
+    SDL_RWops* rw = fp ? SDL_RWFromFP(fp, SDL_TRUE) : nullptr;
+    if (!rw) {
+        if (fp) std::fclose(fp);
+        else ::close(fd);
+    }
+    const bool saved = rw && IMG_SavePNG_RW(rgb, rw, 1) == 0;
     SDL_FreeSurface(rgb);
     if (!saved) {
-        error = "cannot write " + file.string() + ": " + IMG_GetError();
+        error = "cannot write " + file.string() + ": " + (rw ? IMG_GetError() : "cannot open the temporary file");
+        fs::remove(tmp, ec);
+        return false;
+    }
+    // Looked at again just before the rename: the target may have changed while we wrote.
+    if (std::string why = targetProblem(); !why.empty()) {
+        error = "will not write " + file.string() + ": " + why + " (a picture goes to a regular file or a new name)";
         fs::remove(tmp, ec);
         return false;
     }

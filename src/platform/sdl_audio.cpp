@@ -41,9 +41,7 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open(std::string& why, int sta
     std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend());
     g_mixerOpen = true;
     b->driver_ = driver ? driver : "";
-    Uint16 format = 0;
-    int outChannels = 0;
-    Mix_QuerySpec(&b->rate_, &format, &outChannels);
+    Mix_QuerySpec(&b->rate_, &b->format_, &b->outChannels_);
     b->maxChannels_ = std::max(1, maxChannels);
     const int start = std::clamp(startChannels, 1, b->maxChannels_);
     b->channels_.resize(static_cast<std::size_t>(Mix_AllocateChannels(start)));
@@ -160,11 +158,35 @@ int SdlAudioBackend::mixerVolume(Voice voice) const {
     return ch < 0 ? -1 : Mix_Volume(ch, -1);
 }
 
-void SdlAudioBackend::addClip(const SoundClip& clip) {
-    if (clip.samples.empty()) return;
+// The mixer plays chunks in its device format. When that is our own rate and 16-bit samples
+// (what we ask for), the chunk is made here at exactly its size: the mono samples copied to each
+// channel. Loading a WAV instead would hold the WAV, SDL's conversion buffer (several times
+// the sound) and the chunk at once, about 13 MB for a 30 s clip.
+Mix_Chunk* SdlAudioBackend::makeChunk(const SoundClip& clip) const {
+    if (rate_ == kSoundRate && format_ == AUDIO_S16SYS && outChannels_ > 0) {
+        const std::size_t n = clip.samples.size() * static_cast<std::size_t>(outChannels_);
+        if (n > static_cast<std::size_t>(INT32_MAX / 2)) return nullptr;
+        auto* buf = static_cast<std::int16_t*>(SDL_malloc(n * sizeof(std::int16_t)));
+        if (!buf) return nullptr;
+        std::int16_t* out = buf;
+        for (const std::int16_t v : clip.samples)
+            for (int c = 0; c < outChannels_; ++c) *out++ = v;
+        Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(buf), static_cast<Uint32>(n * sizeof(std::int16_t)));
+        if (!chunk) {
+            SDL_free(buf);
+            return nullptr;
+        }
+        chunk->allocated = 1;  // Mix_FreeChunk frees the samples with the chunk
+        return chunk;
+    }
     const std::vector<std::uint8_t> wav = encodeWav(clip.samples);
     SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    return rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+}
+
+void SdlAudioBackend::addClip(const SoundClip& clip) {
+    if (clip.samples.empty()) return;
+    Mix_Chunk* chunk = makeChunk(clip);
     if (!chunk) {
         spdlog::warn("the mixer cannot load sound '{}' ({}); it plays silently", clip.name, Mix_GetError());
         return;
@@ -181,6 +203,11 @@ void SdlAudioBackend::addClip(const SoundClip& clip) {
         Mix_FreeChunk(it->second);
         it->second = chunk;
     }
+}
+
+std::size_t SdlAudioBackend::clipBytes(std::string_view clipName) const {
+    const auto it = chunks_.find(clipName);
+    return it == chunks_.end() ? 0 : it->second->alen;
 }
 
 bool startAudio(const std::filesystem::path& contentDir, bool headless) {

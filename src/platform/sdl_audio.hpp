@@ -19,6 +19,7 @@
 // Main thread only. SDL_mixer is one global device, so only one backend can be open at a time.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -65,6 +66,7 @@ public:
     int mixerVolume(Voice voice) const;   // 0..128 as applied now; -1 when it holds no channel
     std::vector<Voice> activeVoices() const;  // voices holding a channel the mixer still plays
     std::size_t droppedVoices() const { return dropped_; }  // voices cut short for a newer one
+    std::size_t clipBytes(std::string_view clipName) const;   // what the mixer holds for a clip (0: none)
 
 private:
     SdlAudioBackend() = default;
@@ -72,12 +74,15 @@ private:
         Voice voice = 0;   // 0: free
         float volume = 0;  // the voice's own level; muting applies on top
     };
+    Mix_Chunk* makeChunk(const SoundClip& clip) const;
     int channelFor();
     int channelOf(Voice voice) const;
     void apply(int channel);
 
     std::string driver_;
     int rate_ = 0;
+    std::uint16_t format_ = 0;  // the device's sample format and channel count, as the mixer opened it
+    int outChannels_ = 0;
     int maxChannels_ = kMaxChannels;
     bool muted_ = false;
     Voice next_ = 0;

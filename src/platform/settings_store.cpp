@@ -21,6 +21,7 @@
 #include "platform/settings_store.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
@@ -31,6 +32,7 @@
 #include <map>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -41,11 +43,19 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSchemaVersion = 1;
-constexpr int kBusyTimeoutMs = 200;
+// Another copy of the game on the same folder holds the file's lock only for the moment of a
+// commit, but a copy that is starting up (integrity check, switching to WAL, creating the table)
+// can hold it for a good part of a second on a slow disk: wait seconds, not milliseconds.
+constexpr int kBusyTimeoutMs = 5000;
+// After the wait runs out a write is tried this many more times before the store gives up on
+// the file (and says so).
+constexpr int kBusyRetries = 2;
 
+// IMMEDIATE takes the write lock before looking, and IF NOT EXISTS makes it a no-op for the
+// second of two copies starting at once on a fresh folder: creating the table is atomic.
 constexpr const char* kCreateSchema =
-    "BEGIN;"
-    "CREATE TABLE settings ("
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE IF NOT EXISTS settings ("
     "  key TEXT NOT NULL PRIMARY KEY,"
     "  int_value INTEGER,"
     "  text_value TEXT,"
@@ -53,6 +63,23 @@ constexpr const char* kCreateSchema =
     ") WITHOUT ROWID;"
     "PRAGMA user_version = 1;"
     "COMMIT;";
+
+bool isBusyCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// SQLite answers "busy" at once, without its busy handler, where waiting could deadlock two
+// connections (switching a file to WAL while another copy opens it is one such moment). Those
+// steps are simply tried again for as long as a write would wait.
+template <class Step> int retryWhileBusy(Step step) {
+    int rc = step();
+    for (int waited = 0; isBusyCode(rc) && waited < kBusyTimeoutMs; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        rc = step();
+    }
+    return rc;
+}
 constexpr const char* kSelectAll = "SELECT key, int_value, text_value FROM settings";
 constexpr const char* kUpsertInt =
     "INSERT INTO settings (key, int_value, text_value) VALUES (?1, ?2, NULL) "
@@ -132,7 +159,7 @@ std::string columnText(sqlite3_stmt* st, int col) {
 }
 
 // Runs a statement that yields at most one row and hands back the first column as text.
-int querySingleText(sqlite3* db, const char* sql, std::string& out) {
+int querySingleTextOnce(sqlite3* db, const char* sql, std::string& out) {
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
     StmtPtr st(raw);
@@ -144,6 +171,10 @@ int querySingleText(sqlite3* db, const char* sql, std::string& out) {
     }
     out.clear();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int querySingleText(sqlite3* db, const char* sql, std::string& out) {
+    return retryWhileBusy([&] { return querySingleTextOnce(db, sql, out); });
 }
 
 int querySingleInt(sqlite3* db, const char* sql, long long& out) {
@@ -188,6 +219,12 @@ int loadRows(sqlite3* db, Cache& cache, int& skipped) {
 // Sorts an SQLite failure into "the file is bad" or "this place cannot be used".
 void fail(Attempt& a, int rc, std::string what) {
     const bool bad = isBadFileCode(rc);
+    // Reading an existing file still creates its -wal and -shm companions, so a full disk shows
+    // up in steps that only mean to read: say what the problem is, not which step met it.
+    if ((rc & 0xff) == SQLITE_FULL) what = "could not be written (the disk is full)";
+    else if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_SHMSIZE ||
+             rc == SQLITE_IOERR_TRUNCATE || rc == SQLITE_IOERR_FSYNC)
+        what = "could not be written";
     a.fault = bad ? Fault::BadFile : Fault::CannotUse;
     a.reason = (bad ? std::string("is damaged or not a settings file") : std::move(what)) + " (" +
                errorText(a.conn.db.get(), rc) + ")";
@@ -283,7 +320,11 @@ Attempt openReadWrite(const fs::path& file) {
         if (!prepare(a, kUpsertInt, a.conn.upsertInt) || !prepare(a, kUpsertText, a.conn.upsertText) ||
             !prepare(a, kDeleteOne, a.conn.deleteOne) || !prepare(a, kDeleteAll, a.conn.deleteAll))
             return false;
-        const int loaded = loadRows(db, a.cache, a.skippedRows);
+        const int loaded = retryWhileBusy([&] {
+            a.cache.clear();
+            a.skippedRows = 0;
+            return loadRows(db, a.cache, a.skippedRows);
+        });
         if (loaded == SQLITE_OK) return true;
         if ((loaded & 0xff) == SQLITE_ERROR) {
             a.fault = Fault::BadFile;
@@ -304,13 +345,18 @@ Attempt openReadWrite(const fs::path& file) {
         return a;
     }
     if (mode != "wal") spdlog::debug("settings: '{}' runs in journal mode '{}'", file.string(), mode);
-    if ((rc = sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+    if ((rc = retryWhileBusy([&] { return sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr); })) !=
+        SQLITE_OK) {
         fail(a, rc, "could not be set up");
         return a;
     }
 
     if (ourTable == 0) {
-        rc = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
+        rc = retryWhileBusy([&] {
+            const int created = sqlite3_exec(db, kCreateSchema, nullptr, nullptr, nullptr);
+            if (created != SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return created;
+        });
         if (rc != SQLITE_OK) {
             fail(a, rc, "could not be written");
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -430,6 +476,7 @@ struct SettingsStore::Impl {
     Cache cache;
     Connection conn;
     bool persistent = false;
+    struct stat identity {};  // the file as opened: device and inode
 
     Impl() = default;
     explicit Impl(const fs::path& f) : file(f) { open(); }
@@ -438,6 +485,7 @@ struct SettingsStore::Impl {
         conn = std::move(a.conn);
         cache = std::move(a.cache);
         persistent = true;
+        rememberIdentity();
     }
 
     void open() {
@@ -481,15 +529,80 @@ struct SettingsStore::Impl {
                     "; default settings will not be saved this session");
     }
 
-    // Runs one prepared write. The first failure ends writing to the file for this store.
+    // Runs one prepared write. A file that is busy (another copy of the game committing) is
+    // waited for; any other failure ends writing to the file for this store.
     template <class Bind>
-    void write(sqlite3_stmt* st, Bind bind) {
+    void write(StmtPtr Connection::*which, Bind bind) {
         if (!persistent) return;
-        int rc = bind(st);
-        if (rc == SQLITE_OK) rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
+        if (!stillOnDisk() && !rewriteFile()) return;
+        sqlite3_stmt* st = (conn.*which).get();
+        int rc = SQLITE_OK;
+        for (int attempt = 0; attempt <= kBusyRetries; ++attempt) {
+            rc = bind(st);
+            if (rc == SQLITE_OK) rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            if (!isBusyCode(rc)) break;
+        }
         if (rc != SQLITE_DONE) dropToMemory(rc);
+    }
+
+    // The file (or its whole folder) can be deleted under a running game; SQLite would go on
+    // writing into the unlinked file and every later change would vanish at exit. One stat per
+    // write (a microsecond) notices it.
+    bool stillOnDisk() const {
+        struct stat now {};
+        return ::stat(file.c_str(), &now) == 0 && now.st_dev == identity.st_dev && now.st_ino == identity.st_ino;
+    }
+
+    void rememberIdentity() {
+        if (::stat(file.c_str(), &identity) != 0) identity = {};
+    }
+
+    // Starts the file again where it was and writes every setting of this session into it, so
+    // nothing the player did is lost. False (after one warning) when that place cannot be used.
+    bool rewriteFile() {
+        const std::string name = "'" + file.string() + "'";
+        conn.close();
+        persistent = false;
+        std::string dirError;
+        const fs::path parent = file.parent_path();
+        if (!parent.empty() && !ensureDir(parent, &dirError)) {
+            warnOneLine("settings: " + name + " was removed while the game ran and its folder cannot be made again (" +
+                        dirError + "); changes from now on will last only until the game closes");
+            return false;
+        }
+        Attempt fresh = openReadWrite(file);
+        if (fresh.fault != Fault::None) {
+            warnOneLine("settings: " + name + " was removed while the game ran and cannot be started again (" +
+                        fresh.reason + "); changes from now on will last only until the game closes");
+            return false;
+        }
+        Cache session = std::move(cache);
+        adopt(fresh);  // what the new file holds (nothing, unless another copy wrote it meanwhile)
+        for (auto& [key, value] : session) cache.insert_or_assign(key, value);
+        rememberIdentity();
+        sqlite3* db = conn.db.get();
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (auto it = cache.begin(); rc == SQLITE_OK && it != cache.end(); ++it) {
+            sqlite3_stmt* st = std::holds_alternative<int>(it->second) ? conn.upsertInt.get() : conn.upsertText.get();
+            rc = bindText(st, 1, it->first);
+            if (rc == SQLITE_OK)
+                rc = std::holds_alternative<int>(it->second) ? sqlite3_bind_int64(st, 2, std::get<int>(it->second))
+                                                              : bindText(st, 2, std::get<std::string>(it->second));
+            if (rc == SQLITE_OK) rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            dropToMemory(rc);
+            return false;
+        }
+        warnOneLine("settings: " + name + " was removed while the game ran; started it again with the " +
+                    std::to_string(cache.size()) + " settings of this session");
+        return true;
     }
 
     void dropToMemory(int rc) {
@@ -531,7 +644,7 @@ void SettingsStore::setInt(std::string_view key, int value) {
     } else {
         impl_->cache.emplace(std::string(key), value);
     }
-    impl_->write(impl_->conn.upsertInt.get(), [&](sqlite3_stmt* st) {
+    impl_->write(&Connection::upsertInt, [&](sqlite3_stmt* st) {
         const int rc = bindText(st, 1, key);
         return rc != SQLITE_OK ? rc : sqlite3_bind_int64(st, 2, value);
     });
@@ -545,7 +658,7 @@ void SettingsStore::setString(std::string_view key, std::string_view value) {
     } else {
         impl_->cache.emplace(std::string(key), std::string(value));
     }
-    impl_->write(impl_->conn.upsertText.get(), [&](sqlite3_stmt* st) {
+    impl_->write(&Connection::upsertText, [&](sqlite3_stmt* st) {
         const int rc = bindText(st, 1, key);
         return rc != SQLITE_OK ? rc : bindText(st, 2, value);
     });
@@ -556,16 +669,17 @@ bool SettingsStore::hasKey(std::string_view key) const { return impl_->find(key)
 void SettingsStore::deleteKey(std::string_view key) {
     if (const auto it = impl_->cache.find(key); it != impl_->cache.end()) impl_->cache.erase(it);
     // Also clears a row that was skipped as unreadable when the store opened.
-    impl_->write(impl_->conn.deleteOne.get(), [&](sqlite3_stmt* st) { return bindText(st, 1, key); });
+    impl_->write(&Connection::deleteOne, [&](sqlite3_stmt* st) { return bindText(st, 1, key); });
 }
 
 void SettingsStore::deleteAll() {
     impl_->cache.clear();
-    impl_->write(impl_->conn.deleteAll.get(), [](sqlite3_stmt*) { return SQLITE_OK; });
+    impl_->write(&Connection::deleteAll, [](sqlite3_stmt*) { return SQLITE_OK; });
 }
 
 void SettingsStore::save() {
     if (!impl_->persistent) return;
+    if (!impl_->stillOnDisk() && !impl_->rewriteFile()) return;
     const int rc =
         sqlite3_wal_checkpoint_v2(impl_->conn.db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     // Busy means another copy of the game is reading; the log is folded in on a later save.

@@ -702,6 +702,15 @@ std::filesystem::path soundRecipeFile(const std::filesystem::path& contentDir) {
     return contentDir / "sounds" / "clips.json";
 }
 
+namespace {
+// Fills the clip's samples from its recipe; a clip that comes out silent is worth a word.
+template <class Report> void renderClip(SoundClip& clip, std::string_view source, Report&& report) {
+    clip.samples = renderSound(clip.recipe, clip.name);
+    if (std::all_of(clip.samples.begin(), clip.samples.end(), [](std::int16_t s) { return s == 0; }))
+        report(fmt::format("{}: sound '{}': renders to silence (check its gains and envelopes)", source, clip.name));
+}
+}  // namespace
+
 SoundLibrary buildSoundLibrary(const Json& doc, std::string_view source, bool render) {
     SoundLibrary lib;
     auto report = [&](std::string line) {
@@ -717,9 +726,17 @@ SoundLibrary buildSoundLibrary(const Json& doc, std::string_view source, bool re
             report(fmt::format("{}: \"{}\" is not a field of the sound file (known: about, clips); it is ignored", source, it.key()));
 
     const Json& clips = doc["clips"];
+    std::int64_t totalFrames = 0;
+    const auto maxFrames = static_cast<std::int64_t>(kMaxLibrarySeconds * kSoundRate);
+    std::string firstLeftOut;
+    int leftOut = 0;
     for (auto it = clips.begin(); it != clips.end(); ++it) {
         ++lib.described;
         const std::string& name = it.key();
+        if (leftOut > 0) {
+            ++leftOut;
+            continue;
+        }
         std::string problem;
         std::optional<SoundRecipe> recipe;
         if (auto bad = clipNameProblem(name)) problem = *bad;
@@ -728,17 +745,25 @@ SoundLibrary buildSoundLibrary(const Json& doc, std::string_view source, bool re
             report(fmt::format("{}: sound '{}': {}; it is left out and plays silently", source, name, problem));
             continue;
         }
+        const std::int64_t frames = soundFrameCount(*recipe);
+        if (static_cast<int>(lib.clips.size()) == kMaxLibraryClips || totalFrames + frames > maxFrames) {
+            firstLeftOut = name;
+            leftOut = 1;
+            continue;
+        }
+        totalFrames += frames;
         SoundClip clip;
         clip.name = name;
-        clip.frames = soundFrameCount(*recipe);
+        clip.frames = frames;
         clip.loop = recipe->loop;
-        if (render) {
-            clip.samples = renderSound(*recipe, name);
-            if (std::all_of(clip.samples.begin(), clip.samples.end(), [](std::int16_t s) { return s == 0; }))
-                report(fmt::format("{}: sound '{}': renders to silence (check its gains and envelopes)", source, name));
-        }
+        clip.recipe = *recipe;
+        if (render) renderClip(clip, source, report);
         lib.clips.push_back(std::move(clip));
     }
+    if (leftOut > 0)
+        report(fmt::format("{}: the sound library holds at most {} clips and {:.0f} s of sound; '{}' and the {} clips "
+                           "after it are left out and play silently", source, kMaxLibraryClips, kMaxLibrarySeconds,
+                           firstLeftOut, leftOut - 1));
     return lib;
 }
 
@@ -773,12 +798,15 @@ SoundLibrary readSoundLibrary(const std::filesystem::path& contentDir, bool rend
 }
 
 std::size_t loadSoundLibrary(const std::filesystem::path& contentDir, ClipSink* mixer) {
-    const SoundLibrary lib = readSoundLibrary(contentDir, mixer != nullptr);
+    SoundLibrary lib = readSoundLibrary(contentDir, false);
     std::size_t added = 0;
-    for (const SoundClip& clip : lib.clips) {
+    for (SoundClip& clip : lib.clips) {
         if (!AudioClips::add(clip.name, clip.seconds())) continue;
         ++added;
-        if (mixer && !clip.samples.empty()) mixer->addClip(clip);
+        if (!mixer) continue;
+        renderClip(clip, soundRecipeFile(contentDir).string(), [](std::string line) { spdlog::warn("{}", line); });
+        mixer->addClip(clip);
+        clip.samples = {};  // the mixer has its own copy now
     }
     spdlog::info("sound library: {} clips{}", added,
                  lib.described > static_cast<int>(added) ? fmt::format(" ({} left out)", lib.described - static_cast<int>(added)) : "");

@@ -36,6 +36,10 @@ inline constexpr int kSoundRate = 44100;           // samples per second, mono
 inline constexpr double kMaxSoundSeconds = 30;     // longest clip a recipe may ask for
 inline constexpr double kMaxPeakDb = -1;           // loudest peak a clip may have
 inline constexpr double kDefaultPeakDb = -3;
+// The library as a whole: a recipe file of thousands of long clips would otherwise cost
+// gigabytes at start-up. Clips past either cap are left out (in file order) with one message.
+inline constexpr int kMaxLibraryClips = 512;
+inline constexpr double kMaxLibrarySeconds = 300;
 
 enum class Wave { Sine, Triangle, Square, Saw, Noise };
 
@@ -129,6 +133,7 @@ struct SoundClip {
     std::int64_t frames = 0;            // length in samples
     bool loop = false;
     std::vector<std::int16_t> samples;  // empty when the library was read without rendering
+    SoundRecipe recipe;                 // what renders it later, one clip at a time
     double seconds() const { return static_cast<double>(frames) / kSoundRate; }
 };
 
@@ -157,6 +162,8 @@ public:
 
 // Reads the content's recipes, registers every clip's length with AudioClips, and, when a
 // mixer is given, renders the clips and hands them over (without one nothing is rendered).
+// Clips are rendered one at a time and dropped once the mixer has them, so start-up never holds
+// more than one clip's samples besides the mixer's own copy.
 // Returns how many clips were registered.
 std::size_t loadSoundLibrary(const std::filesystem::path& contentDir, ClipSink* mixer = nullptr);
 

@@ -18,12 +18,16 @@
 #include <spawn.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -565,6 +569,71 @@ TEST_F(RenderTest, HeadlessScreenshotIsAReadablePngOfTheFrame) {
     EXPECT_EQ(files, 1u);
     fe.reset();
     EXPECT_EQ(Frontend::current(), nullptr);
+}
+
+// A picture path that names something other than a regular file is refused, and what is there
+// is left exactly as it was: a symlink is not followed or replaced, a FIFO is not opened, a
+// device node is not replaced (as root, a --shot at a device once turned it into a PNG file).
+TEST(RenderScreenshot, APathThatIsNotARegularFileIsRefusedAndLeftAlone) {
+    TempFolder dir;
+    const fs::path victim = dir.path() / "victim.txt";
+    { std::ofstream(victim) << "keep me"; }
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path&)> make;  // false: cannot be made here (skipped)
+        const char* why;
+    };
+    const Case cases[] = {
+        {"symlink", [&](const fs::path& p) { fs::create_symlink(victim, p); return true; }, "symbolic link"},
+        {"dangling symlink", [&](const fs::path& p) { fs::create_symlink(dir.path() / "nowhere", p); return true; },
+         "symbolic link"},
+        {"fifo", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, "FIFO"},
+        {"folder", [](const fs::path& p) { return fs::create_directory(p); }, "folder"},
+        {"device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }, "device"},
+    };
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir.path() / (std::string(c.name) + ".png");
+        if (!c.make(target)) continue;  // mknod needs root
+        const auto before = fs::symlink_status(target).type();
+        std::string err;
+        EXPECT_FALSE(writePng(surface, target, err));
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_EQ(fs::symlink_status(target).type(), before);
+    }
+    SDL_FreeSurface(surface);
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep me");
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << "no temporary file is left behind";
+
+    // The command line says so with exit 2.
+    const fs::path link = dir.path() / "link.png";
+    fs::create_symlink(victim, link);
+    auto run = test::runGame({"--headless", "--content", SPA_SOURCE_CONTENT, "--data-dir", dir.path().string(), "--scene",
+                              "Demo", "--frames", "1", "--shot", link.string()});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("symbolic link"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+}
+
+TEST(RenderScreenshot, ARegularFileIsReplacedWhole) {
+    TempFolder dir;
+    const fs::path target = dir.path() / "old.png";
+    { std::ofstream(target) << "an older picture"; }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr);
+    std::string err;
+    EXPECT_TRUE(writePng(surface, target, err)) << err;
+    SDL_FreeSurface(surface);
+    SDL_Surface* png = IMG_Load(target.string().c_str());
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    EXPECT_EQ(png->w, 8);
+    SDL_FreeSurface(png);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_read, fs::perms::owner_read);
 }
 
 TEST(RenderGame, HeadlessRunAndDriverShotWriteTheDemoScene) {

@@ -62,6 +62,9 @@ std::string randomBytes(std::mt19937& rng, std::size_t n) {
     return s;
 }
 
+// What a later start of the game finds in the file.
+std::vector<Entry> readAll(const fs::path& file) { return SettingsStore(file).entries(); }
+
 // Runs SQL on a file with a plain SQLite connection, to build files the store did not write.
 void rawSql(const fs::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
@@ -625,9 +628,54 @@ TEST_F(SettingsStoreTest, FullDiskAtOpenStillShowsSavedSettings) {
         EXPECT_EQ(s->getInt("Hands"), 0);
         ASSERT_EQ(log.warnings().size(), 1u);
         EXPECT_NE(log.warnings()[0].find("loaded 2 saved settings"), std::string::npos) << log.warnings()[0];
+        // The problem is writing, and the player is told that, not that the file is unreadable.
+        EXPECT_NE(log.warnings()[0].find("could not be written"), std::string::npos) << log.warnings()[0];
+        EXPECT_EQ(log.warnings()[0].find("could not be read"), std::string::npos) << log.warnings()[0];
     }
     EXPECT_EQ(readBytes(file()), bytes);
     EXPECT_TRUE(asideFiles().empty());
+}
+
+// The player (or a cleaner) deletes the data folder while the game runs. SQLite alone would
+// keep writing into the unlinked file and lose everything at exit, silently.
+TEST_F(SettingsStoreTest, AFileDeletedWhileRunningIsStartedAgainWithTheSessionsSettings) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dir)> remove;
+    };
+    const Case cases[] = {
+        {"the file", [](const fs::path& d) { fs::remove(d / kSettingsFileName); }},
+        {"the whole folder", [](const fs::path& d) { fs::remove_all(d); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / "data";
+        fs::create_directories(folder);
+        const fs::path f = folder / kSettingsFileName;
+        log.clear();
+        {
+            SettingsStore s(f);
+            s.setInt("ASMR", 5);
+            s.setString("NextScene", "FacialSPA");
+            c.remove(folder);
+            s.setInt("Facial", 5);  // the first write after the loss notices it
+            s.setInt("BackSpa", 5);
+            EXPECT_TRUE(s.isPersistent());
+        }
+        ASSERT_EQ(log.count({"was removed while the game ran", "started it again"}), 1) << log.text();
+        EXPECT_EQ(log.warnings().size(), 1u) << log.text();
+        EXPECT_EQ(readAll(f), (std::vector<Entry>{intEntry("ASMR", 5), intEntry("BackSpa", 5), intEntry("Facial", 5),
+                                                  strEntry("NextScene", "FacialSPA")}));
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(SettingsStoreTest, SaveAfterTheFileWasDeletedWritesItAgain) {
+    SettingsStore s(file());
+    s.setInt("Hair", 5);
+    fs::remove(file());
+    s.save();
+    EXPECT_EQ(readAll(file()), (std::vector<Entry>{intEntry("Hair", 5)}));
 }
 
 TEST_F(SettingsStoreTest, WriteProtectedFileIsLeftAloneAndStillRead) {

@@ -441,6 +441,46 @@ TEST(SoundRecipeTest, ASilentClipIsReportedButKeepsItsLength) {
     EXPECT_NE(log.warnings()[0].find("'hush': renders to silence"), std::string::npos) << log.all();
 }
 
+// A valid file can still ask for far too much sound: the library as a whole is capped, clips
+// past the cap are left out in file order, and one message names the cap.
+TEST(SoundRecipeTest, TheLibraryAsAWholeIsCapped) {
+    struct Case {
+        const char* name;
+        int clips;
+        double seconds;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"many short clips", kMaxLibraryClips + 40, 0.05, static_cast<std::size_t>(kMaxLibraryClips)},
+        {"a few long clips", 14, 30, static_cast<std::size_t>(kMaxLibrarySeconds / 30)},
+        {"just under both caps", 10, 29.9, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundLog log;
+        Json clips = Json::object();
+        char name[16];
+        for (int i = 0; i < c.clips; ++i) {
+            std::snprintf(name, sizeof name, "clip%04d", i);
+            clips[name] = {{"duration", c.seconds}, {"layers", {{{"wave", "sine"}, {"freq", 440}}}}};
+        }
+        const SoundLibrary lib = buildSoundLibrary(Json{{"clips", clips}}, "clips.json", false);
+        EXPECT_EQ(lib.described, c.clips);
+        ASSERT_EQ(lib.clips.size(), c.kept);
+        if (c.kept == static_cast<std::size_t>(c.clips)) {
+            EXPECT_TRUE(log.warnings().empty()) << log.all();
+            continue;
+        }
+        ASSERT_EQ(log.warnings().size(), 1u) << log.all();
+        std::snprintf(name, sizeof name, "clip%04zu", c.kept);
+        EXPECT_NE(log.warnings()[0].find("at most " + std::to_string(kMaxLibraryClips) + " clips and 300 s"),
+                  std::string::npos) << log.all();
+        EXPECT_NE(log.warnings()[0].find(std::string("'") + name + "' and the " +
+                                         std::to_string(c.clips - static_cast<int>(c.kept) - 1) + " clips after it"),
+                  std::string::npos) << log.all();
+    }
+}
+
 // ---- bad recipe files -----------------------------------------------------------------------
 
 struct BadFileCase {
@@ -736,6 +776,24 @@ TEST_F(SdlAudioTest, DummyDriverOpensPlaysLevelsAndStops) {
     EXPECT_NE(ghost, 0u);
     EXPECT_FALSE(mixer->sounding(ghost));
     EXPECT_TRUE(log.warnings().empty()) << log.all();
+}
+
+// The mixer holds a clip at the size of the sound in its own format and no more.
+TEST_F(SdlAudioTest, AClipCostsTheMixerOnlyItsSamples) {
+    auto mixer = open();
+    ASSERT_TRUE(mixer);
+    const SoundClip clip = toneClip("long", 3.0);
+    mixer->addClip(clip);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
+    const std::size_t bytesPerFrame = static_cast<std::size_t>(channels) * SDL_AUDIO_BITSIZE(format) / 8;
+    const double resampled = static_cast<double>(rate) / kSoundRate;
+    const auto expected = static_cast<std::size_t>(static_cast<double>(clip.samples.size()) * resampled) * bytesPerFrame;
+    EXPECT_NEAR(static_cast<double>(mixer->clipBytes("long")), static_cast<double>(expected), 4.0 * bytesPerFrame);
+    const auto v = mixer->play("long", false, 1.0f);
+    EXPECT_TRUE(mixer->sounding(v));
+    EXPECT_EQ(mixer->clipBytes("nothing"), 0u);
 }
 
 TEST_F(SdlAudioTest, OnlyOneMixerAtATime) {
