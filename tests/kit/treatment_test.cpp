@@ -11,10 +11,16 @@ namespace {
 
 using namespace treatment;
 
+class TestScroll : public ScrollViewOf<TestScroll> {
+    SPA_COMPONENT(TestScroll, ScrollViewOf<TestScroll>)
+public:
+    static constexpr ScrollNames names{"Content", "PostY", "scrollContent"};
+};
+
 class TestController : public StageControllerOf<TestController> {
     SPA_COMPONENT(TestController, StageControllerOf<TestController>)
 public:
-    using Scroll = ScrollViewFoot;
+    using Scroll = TestScroll;
     static constexpr StageTable table = StageTable::stages(3).toolBar("Bar", "Back", "Forward");
 };
 

@@ -13,7 +13,6 @@
 
 namespace spa {
 
-void registerKitDemoComponents();
 
 class KitDemoScrollView : public ScrollViewOf<KitDemoScrollView> {
     SPA_COMPONENT(KitDemoScrollView, ScrollViewOf<KitDemoScrollView>)
