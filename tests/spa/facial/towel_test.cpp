@@ -82,9 +82,7 @@ TEST_F(FacialTowelTest, TenDropsOpenStageThreeOnceWithTheFinishingSteps) {
     for (int i = 0; i < 9; ++i) EXPECT_FALSE(active("Drops/Drop" + std::to_string(i)));
     EXPECT_TRUE(need<Button>(at("Tools/Tool2")).enabled());
 
-    wipe(9);
-    EXPECT_EQ(towel->counter, 0);
-    EXPECT_TRUE(towel->finished());
+    wipe(9);  // the last drop: the towel finishes and is gone by the end of the frame
     EXPECT_TRUE(need<Button>(at("Tools/Tool3")).enabled()) << "stage 3 opened";
     EXPECT_FALSE(need<Button>(at("Tools/Tool2")).enabled());
     EXPECT_TRUE(TweenAnimation::isPlaying(at("Bar"), "Forward")) << "the tool bar slides back in";
@@ -140,7 +138,7 @@ TEST_F(FacialTowelTest, WithoutItsSceneItStillWipesAndSaysWhatIsMissingOnce) {
     test::LogCapture log;
     buildScene(false);
     for (int i = 0; i < 10; ++i) wipe(i);
-    EXPECT_TRUE(towel->finished());
+    EXPECT_EQ(engine.findByPath("Towel"), nullptr) << "finished";
     for (int i = 0; i < 10; ++i) EXPECT_FALSE(active("Drops/Drop" + std::to_string(i)));
     EXPECT_EQ(log.count({"FicialTowelCollission", "ToolSlider"}), 1) << log.text();
     EXPECT_EQ(log.count({"FicialTowelCollission", "SoundManager"}), 1) << log.text();
