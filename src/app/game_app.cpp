@@ -10,9 +10,13 @@
 #include <iostream>
 #include <spdlog/spdlog.h>
 
-#include "app/demo_components.hpp"
 #include "app/driver.hpp"
 #include "app/logging.hpp"
+#include "ads/ad_facade.hpp"
+#include "asmr/register.hpp"
+#include "crosspromo/register.hpp"
+#include "demo/register.hpp"
+#include "eating/register.hpp"
 #include "kit/register.hpp"
 #include "platform/audio.hpp"
 #include "platform/frontend.hpp"
@@ -23,6 +27,11 @@
 #include "shell/capture.hpp"
 #include "shell/register.hpp"
 #include "shell/scene_flow.hpp"
+#include "spa/back/register.hpp"
+#include "spa/facial/register.hpp"
+#include "spa/foot/register.hpp"
+#include "spa/hair/register.hpp"
+#include "spa/hand/register.hpp"
 #include "platform/ads_sdk.hpp"
 #include "platform/analytics.hpp"
 #include "platform/reflection.hpp"
@@ -38,9 +47,19 @@ void registerAllComponents() {
     registerTweenComponents();
     registerMediaComponents();
     registerRenderComponents();
-    registerDemoComponents();
+    // The composition root: the one place that knows every room.
+    registerAdFacadeComponents();
     registerShellComponents();
     registerKitComponents();
+    registerFacialComponents();
+    registerBackComponents();
+    registerFootComponents();
+    registerHairComponents();
+    registerHandComponents();
+    registerAsmrComponents();
+    registerEatingComponents();
+    registerCrossPromoComponents();
+    registerDemoComponents();
 }
 
 bool readManifest(const std::filesystem::path& contentDir, GameManifest& out, std::string& error) {

@@ -78,8 +78,7 @@ void CloudEffect::bind(ClassBuilder<CloudEffect>& b) {
 void CloudEffect::moveLeft() {
     // A crossing that takes no time would restart every frame for ever: the cloud stays put.
     if (!(time > 0) || !std::isfinite(time)) {
-        if (!warned_) spdlog::warn("CloudEffect on \"{}\": time must be above 0 (is {}); the cloud stays", gameObject().path(), time);
-        warned_ = true;
+        warned_("time", "CloudEffect on \"{}\": time must be above 0 (is {}); the cloud stays", gameObject().path(), time);
         return;
     }
     startSequence(reposition());

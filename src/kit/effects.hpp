@@ -9,6 +9,7 @@
 // hands it its numbers.
 #pragma once
 
+#include "platform/diagnostics.hpp"
 #include "platform/hash_tween.hpp"
 #include "platform/reflection.hpp"
 #include "platform/sequence.hpp"
@@ -196,7 +197,7 @@ public:
 
 private:
     Sequence reposition();
-    bool warned_ = false;
+    WarnOnce warned_;
 };
 
 // A full spin, over and over, restarted each time the object is activated.

@@ -38,8 +38,7 @@ void MyDragScript::awake() {
 }
 
 void MyDragScript::warnOnce(const char* what) {
-    if (!warned_) spdlog::warn("MyDragScript on \"{}\": {}; it does not move", gameObject().path(), what);
-    warned_ = true;
+    warned_(what, "MyDragScript on \"{}\": {}; it does not move", gameObject().path(), what);
 }
 
 Canvas* MyDragScript::theCanvas() {

@@ -9,6 +9,7 @@
 // release, in world or parent coordinates. The ASMR game's drag is a variant of this one.
 #pragma once
 
+#include "platform/diagnostics.hpp"
 #include "platform/input.hpp"
 #include "platform/particles.hpp"
 #include "platform/reflection.hpp"
@@ -62,7 +63,7 @@ private:
     void clamp();
     void faceSide();
     void warnOnce(const char* what);
-    bool warned_ = false;
+    WarnOnce warned_;
 };
 
 }  // namespace spa

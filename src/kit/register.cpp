@@ -2,9 +2,9 @@
 
 #include "kit/drag_tools.hpp"
 #include "kit/effects.hpp"
-#include "kit/kit_demo.hpp"
 #include "kit/my_drag_script.hpp"
 #include "kit/stages.hpp"
+#include "kit/treatment_tool.hpp"
 
 namespace spa {
 
@@ -12,7 +12,7 @@ void registerKitComponents() {
     registerDragTools();
     registerStageComponents();
     registerEffectComponents();
-    registerKitDemoComponents();
+    registerTreatmentComponents();
     Registry::instance().add<MyDragScript>();
 }
 

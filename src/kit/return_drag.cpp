@@ -37,10 +37,8 @@ void ReturnDrag::start() {
 bool ReturnDrag::pointerWorld(Vec3& out) {
     Camera* cam = Camera::main();
     if (!cam) {
-        if (!warnedCamera_)
-            spdlog::warn("{} on \"{}\": the scene has no camera, so the tool cannot follow the pointer", className(),
-                         gameObject().path());
-        warnedCamera_ = true;
+        warned_("camera", "{} on \"{}\": the scene has no camera, so the tool cannot follow the pointer", className(),
+                gameObject().path());
         return false;
     }
     const Vec2 p = engine().pointer().position;

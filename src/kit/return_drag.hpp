@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "platform/animation.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/particles.hpp"
 #include "platform/reflection.hpp"
 
@@ -157,7 +158,7 @@ private:
     void endCarry(bool byRelease);
     const DragValues& values_;
     bool carried_ = false;
-    bool warnedCamera_ = false;
+    WarnOnce warned_;
 };
 
 // The per-class layer: D's values, D's field names, D's own itemBeingDragged.

@@ -1,4 +1,4 @@
-// The stage controller, the scroll step, the progress slider and the small stage components
+// The stage controller, the scroll step and the progress slider
 // (see stages.hpp). A scene that lacks one of its parts says so once and still opens its stages.
 #include "kit/stages.hpp"
 
@@ -7,7 +7,6 @@
 
 #include "ads/ad_facade.hpp"
 #include "platform/application.hpp"
-#include "platform/physics.hpp"
 #include "platform/tween.hpp"
 
 namespace spa {
@@ -62,9 +61,7 @@ void StageController::bind(ClassBuilder<StageController>& b) {
 }
 
 void StageController::warnOnce(const std::string& message) {
-    if (std::find(warned_.begin(), warned_.end(), message) != warned_.end()) return;
-    warned_.push_back(message);
-    spdlog::warn("{} on \"{}\": {}", className(), gameObject().path(), message);
+    warned_(message, "{} on \"{}\": {}", className(), gameObject().path(), message);
 }
 
 void StageController::awake() {
@@ -132,57 +129,12 @@ void StageController::restartToolBar(std::string_view id) {
         warnOnce("the tool bar has no tween \"" + std::string(id) + "\"");
 }
 
-// ---- tool bar sounds and switches ------------------------------------------------------------
-
-Sequence HairBarAtom::blink() {
-    for (;;) {
-        co_await seconds(4);
-        if (openeyes) openeyes->setActive(false);
-        if (closeeyes) closeeyes->setActive(true);
-        co_await seconds(0.1);
-        if (closeeyes) closeeyes->setActive(false);
-        if (openeyes) openeyes->setActive(true);
-    }
-}
-
-Sequence objectDisable::later() {
-    co_await seconds(3);
-    gameObject().setActive(false);
-}
-
-void SwitchOnOFF::set(bool on) {
-    PolygonCollider2D* c = steamercollider ? steamercollider->getComponent<PolygonCollider2D>() : nullptr;
-    if (!c) {
-        if (!warned_) spdlog::warn("SwitchOnOFF on \"{}\": the steamer has no polygon trigger to switch", gameObject().path());
-        warned_ = true;
-        return;
-    }
-    c->setEnabled(on);
-}
-
 void registerStageComponents() {
     auto& r = Registry::instance();
     r.add<ScrollStep>();
-    r.add<ScrollViewS>();
-    r.add<BackScrolView>();
-    r.add<ScrollViewFoot>();
-    r.add<ScrollViewHair>();
-    r.add<ScrollViewHand>();
     r.add<ToolSlider>();
     r.add<StageController>();
-    r.add<FacialSpaController>();
-    r.add<BarController>();
-    r.add<FootBarControl>();
-    r.add<HairBarController>();
-    r.add<HandSPACotroller>();
     r.add<ToolBarSound>();
-    r.add<SliderAtomsBar>();
-    r.add<BarAtoms>();
-    r.add<FootBarAtom>();
-    r.add<HairBarAtom>();
-    r.add<HandBarButton>();
-    r.add<objectDisable>();
-    r.add<SwitchOnOFF>();
 }
 
 }  // namespace spa

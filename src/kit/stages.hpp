@@ -1,5 +1,6 @@
 // The stage machinery every spa scene shares: the stage controller, the tool bar's scroll
-// component, the progress slider, the tool bar button sounds and two small switches.
+// component, the progress slider and the tool bar button sounds. The scenes' own classes
+// (FacialSpaController, ScrollViewFoot, HairBarAtom ...) live in their scene's folder.
 //
 // A spa scene is a fixed run of stages; in stage i only tool button i is enabled and only hint
 // hand i is shown. The five scenes' controllers do exactly the same thing and differ only in a
@@ -26,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/diagnostics.hpp"
 #include "platform/reflection.hpp"
 #include "platform/sequence.hpp"
 #include "platform/ui.hpp"
@@ -65,36 +67,6 @@ public:
         b.op(std::string(D::names.operation), &ScrollStep::scrollOnce);
     }
     void awake() override { Instance = static_cast<D*>(this); }
-};
-
-class ScrollViewS : public ScrollViewOf<ScrollViewS> {
-    SPA_COMPONENT(ScrollViewS, ScrollViewOf<ScrollViewS>)
-public:
-    static constexpr ScrollNames names{"Content", "PosY", "scrollContent"};
-};
-
-class BackScrolView : public ScrollViewOf<BackScrolView> {
-    SPA_COMPONENT(BackScrolView, ScrollViewOf<BackScrolView>)
-public:
-    static constexpr ScrollNames names{"Content", "PosY", "scrollContent"};
-};
-
-class ScrollViewFoot : public ScrollViewOf<ScrollViewFoot> {
-    SPA_COMPONENT(ScrollViewFoot, ScrollViewOf<ScrollViewFoot>)
-public:
-    static constexpr ScrollNames names{"Content", "PostY", "scrollContent"};
-};
-
-class ScrollViewHair : public ScrollViewOf<ScrollViewHair> {
-    SPA_COMPONENT(ScrollViewHair, ScrollViewOf<ScrollViewHair>)
-public:
-    static constexpr ScrollNames names{"Content", "postY", "ScrolltoNext"};
-};
-
-class ScrollViewHand : public ScrollViewOf<ScrollViewHand> {
-    SPA_COMPONENT(ScrollViewHand, ScrollViewOf<ScrollViewHand>)
-public:
-    static constexpr ScrollNames names{"COntent", "PostY", "Scrollnext"};
 };
 
 // ---- the progress slider ----------------------------------------------------------------------
@@ -214,7 +186,7 @@ private:
     void restartToolBar(std::string_view id);
     void warnOnce(const std::string& message);
     const StageTable& table_;
-    std::vector<std::string> warned_;
+    WarnOnce warned_;
 };
 
 template <class D> class StageControllerOf : public StageController {
@@ -236,63 +208,6 @@ protected:
     }
 };
 
-class FacialSpaController : public StageControllerOf<FacialSpaController> {
-    SPA_COMPONENT(FacialSpaController, StageControllerOf<FacialSpaController>)
-public:
-    using Scroll = ScrollViewS;
-    static constexpr StageTable table = StageTable::stages(11).interstitialsAt(3, 7, 11).toolBar(
-        "ScrollerHide", "HideScrollerView", "EnableScrollerView");
-    void HideScrollerView() { toolBarBack(); }
-    void EnableScrollerView() { toolBarForward(); }
-};
-
-class BarController : public StageControllerOf<BarController> {
-    SPA_COMPONENT(BarController, StageControllerOf<BarController>)
-public:
-    using Scroll = BackScrolView;
-    static constexpr StageTable table = StageTable::stages(12)
-                                            .interstitialsAt(3, 6, 10)
-                                            .unlocksAt(10, "Foot", "FootSPA")
-                                            .toolBar("scrollmove", "ScrollBack", "ScrollForward")
-                                            .finishedToolRestarts("Back");
-    void ScrollBack() { toolBarBack(); }
-    void ScrollForward() { toolBarForward(); }
-};
-
-class FootBarControl : public StageControllerOf<FootBarControl> {
-    SPA_COMPONENT(FootBarControl, StageControllerOf<FootBarControl>)
-public:
-    using Scroll = ScrollViewFoot;
-    static constexpr StageTable table = StageTable::stages(7)
-                                            .interstitialsAt(3, 6)
-                                            .unlocksAt(6, "Hair", "HairSPA")
-                                            .toolBar("Scrollmove", "HideScrollerView", "EnableScrollerView");
-    void HideScrollerView() { toolBarBack(); }
-    void EnableScrollerView() { toolBarForward(); }
-};
-
-class HairBarController : public StageControllerOf<HairBarController> {
-    SPA_COMPONENT(HairBarController, StageControllerOf<HairBarController>)
-public:
-    using Scroll = ScrollViewHair;
-    static constexpr StageTable table = StageTable::stages(7)
-                                            .interstitialsAt(3, 5)
-                                            .unlocksAt(5, "Hands", "HandSPA")
-                                            .toolBar("MovingScroll", "HideScrollerView", "EnableScrollerView");
-    void HideScrollerView() { toolBarBack(); }
-    void EnableScrollerView() { toolBarForward(); }
-};
-
-class HandSPACotroller : public StageControllerOf<HandSPACotroller> {
-    SPA_COMPONENT(HandSPACotroller, StageControllerOf<HandSPACotroller>)
-public:
-    using Scroll = ScrollViewHand;
-    static constexpr StageTable table = StageTable::stages(7).interstitialsAt(3).toolBar(
-        "MovingScroll", "HideScrollerView", "EnableScrollerView");
-    void HideScrollerView() { toolBarBack(); }
-    void EnableScrollerView() { toolBarForward(); }
-};
-
 // ---- tool bar button sounds -------------------------------------------------------------------
 
 class ToolBarSound : public Component {
@@ -308,91 +223,6 @@ protected:
     void play(int slot) const {
         if (SoundManager* s = soundManagerOr(Forsound)) s->playSlot(slot);
     }
-};
-
-class SliderAtomsBar : public ToolBarSound {
-    SPA_COMPONENT(SliderAtomsBar, ToolBarSound)
-public:
-    static void bind(ClassBuilder<SliderAtomsBar>& b) {
-        b.op("PlayBtnSound", &SliderAtomsBar::PlayBtnSound)
-            .op("PopUpOpensound", &SliderAtomsBar::PopUpOpensound)
-            .op("PopUpClosesound", &SliderAtomsBar::PopUpClosesound);
-    }
-    void PlayBtnSound() { play(23); }
-    void PopUpOpensound() { play(35); }
-    void PopUpClosesound() { play(41); }
-};
-
-class BarAtoms : public ToolBarSound {
-    SPA_COMPONENT(BarAtoms, ToolBarSound)
-public:
-    static void bind(ClassBuilder<BarAtoms>& b) { b.op("Buttonsound", &BarAtoms::Buttonsound); }
-    // The back spa's bar looks its sound manager up when the scene starts.
-    void awake() override {}
-    void start() override { Forsound = SoundManager::get(); }
-    void Buttonsound() { play(19); }
-};
-
-class FootBarAtom : public ToolBarSound {
-    SPA_COMPONENT(FootBarAtom, ToolBarSound)
-public:
-    static void bind(ClassBuilder<FootBarAtom>& b) { b.op("clickbuttonsound", &FootBarAtom::clickbuttonsound); }
-    void clickbuttonsound() { play(19); }
-};
-
-// The hair spa's bar sound also makes the character blink.
-class HairBarAtom : public ToolBarSound {
-    SPA_COMPONENT(HairBarAtom, ToolBarSound)
-public:
-    Ref<GameObject> openeyes;
-    Ref<GameObject> closeeyes;
-    static void bind(ClassBuilder<HairBarAtom>& b) {
-        b.field("openeyes", &HairBarAtom::openeyes).field("closeeyes", &HairBarAtom::closeeyes);
-        b.op("buttonsound", &HairBarAtom::buttonsound);
-    }
-    void start() override { startSequence(blink()); }
-    void buttonsound() { play(25); }
-
-private:
-    Sequence blink();
-};
-
-class HandBarButton : public ToolBarSound {
-    SPA_COMPONENT(HandBarButton, ToolBarSound)
-public:
-    static void bind(ClassBuilder<HandBarButton>& b) { b.op("clickbuttonsound", &HandBarButton::clickbuttonsound); }
-    void clickbuttonsound() { play(25); }
-};
-
-// ---- two small stage switches -----------------------------------------------------------------
-
-// Deactivates its own object three seconds after Disable() (a plucked hair fades, then goes).
-class objectDisable : public Component {
-    SPA_COMPONENT(objectDisable, Component)
-public:
-    static void bind(ClassBuilder<objectDisable>& b) { b.op("Disable", &objectDisable::Disable); }
-    void Disable() { startSequence(later()); }
-
-private:
-    Sequence later();
-};
-
-// The steamer's switch: its polygon trigger is off until the player turns the steamer on.
-class SwitchOnOFF : public Component {
-    SPA_COMPONENT(SwitchOnOFF, Component)
-public:
-    Ref<GameObject> steamercollider;
-    static void bind(ClassBuilder<SwitchOnOFF>& b) {
-        b.field("steamercollider", &SwitchOnOFF::steamercollider);
-        b.op("Enablecollider", &SwitchOnOFF::Enablecollider).op("Diablecollider", &SwitchOnOFF::Diablecollider);
-    }
-    void start() override { Diablecollider(); }
-    void Enablecollider() { set(true); }
-    void Diablecollider() { set(false); }
-
-private:
-    void set(bool on);
-    bool warned_ = false;
 };
 
 }  // namespace spa

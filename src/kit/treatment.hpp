@@ -18,10 +18,14 @@
 //   }
 //
 // Nothing here throws or needs its objects: a missing sound manager, slider, particle
-// system or controller skips that step, so a half-built scene still plays.
+// system or controller skips that step, so a half-built scene still plays. The three a spa
+// scene must have (its stage controller, the progress slider, the sound manager) are also
+// reported, once per kind for the run of the game (a scene that lacks one lacks it every
+// frame). treatment_tool.hpp builds a tool class out of these blocks and its own values.
 #pragma once
 
 #include <concepts>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -31,7 +35,22 @@
 #include "platform/time.hpp"
 #include "platform/ui.hpp"
 
+namespace spa {
+class SoundManager;
+}
+
 namespace spa::treatment {
+
+// ---- the objects a spa scene must have -------------------------------------------------------
+
+// Reports, once per kind of object for the run, that the scene lacks it; who (may be null) is
+// the component that wanted it.
+void warnMissing(std::string_view what, std::string_view consequence, const Component* who = nullptr);
+// Forgets what was reported (tests; a scene reloaded reports again).
+void forgetMissing();
+// The scene's sound manager (the given one first) and progress slider, reported when absent.
+SoundManager* soundManager(const Component* who = nullptr, SoundManager* own = nullptr);
+ToolSlider* slider(const Component* who = nullptr);
 
 // ---- 1. guard ------------------------------------------------------------------------------
 
@@ -65,7 +84,7 @@ void startIfIdle(ParticleSystem* p);
 // ---- progress ------------------------------------------------------------------------------
 
 // Adds to the tool's own progress and shows the shared slider at that value.
-void addProgress(float& slideval, float add);
+void addProgress(float& slideval, float add, const Component* who = nullptr);
 // The shared slider's value (the tool's own value when the scene has no slider).
 float sliderValue(float slideval);
 
@@ -100,6 +119,13 @@ template <Tinted G> void fadeWhite(G& g, float perSecond) {
     g.color = Color{1, 1, 1, g.color.a + perSecond * Time::deltaTime()};
 }
 
+// The same change for several images at once (the dirt layers a shower rinses); null entries
+// are skipped.
+template <Tinted G> void fadeWhite(std::initializer_list<G*> images, float perSecond) {
+    for (G* g : images)
+        if (g) fadeWhite(*g, perSecond);
+}
+
 // A rate tool, once per physics step of the overlap: a target already faded to nothing is
 // switched off (so it goes one step after reaching 0, not in the same one); the target fades
 // by fadeRate and the progress grows by progressRate, both per second; the stage is done when
@@ -130,26 +156,38 @@ private:
     bool done_ = false;
 };
 
-void stopSound();
-void playSound(int slot);
-void playSoundIfIdle(int slot);
+void stopSound(const Component* who = nullptr);
+void playSound(int slot, const Component* who = nullptr);
+void playSoundIfIdle(int slot, const Component* who = nullptr);
 void swapParticles(ParticleSystem* working, ParticleSystem* finishing);
 // The tool's icon in the tool bar goes to alpha 0.7, its colour kept.
 template <Tinted G> void dimIcon(G* icon) {
     if (icon) icon->color.a = 0.7f;
 }
+void activate(GameObject* o);
 void deactivate(GameObject* o);
 void destroy(GameObject* o);
+// Eyes closed: the closed-eye object shown, the open one hidden; eyes open the other way.
+void eyesClosed(GameObject* open, GameObject* closed);
+void eyesOpen(GameObject* open, GameObject* closed);
+// Enables the trigger area of children 0 to n - 1 of parent, so the next tool finds the spots
+// this one laid; returns how many it enabled (fewer when the parent has fewer children).
+int enableColliders(GameObject* parent, int n);
 
 // Opens the next stage on the scene's controller.
-template <class Controller> void openStage(int next) {
-    if (Controller* c = Controller::Instance.get()) c->FacialContol(next);
+template <class Controller> void openStage(int next, const Component* who = nullptr) {
+    if (Controller* c = Controller::Instance.get())
+        c->FacialContol(next);
+    else
+        warnMissing(Controller::staticClassName(), "the next stage does not open", who);
 }
 // ... and slides the tool bar back as a finished tool does in that scene.
-template <class Controller> void openStageAndSlideBar(int next) {
+template <class Controller> void openStageAndSlideBar(int next, const Component* who = nullptr) {
     if (Controller* c = Controller::Instance.get()) {
         c->FacialContol(next);
         c->toolBarAfterStage();
+    } else {
+        warnMissing(Controller::staticClassName(), "the next stage does not open", who);
     }
 }
 

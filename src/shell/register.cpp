@@ -1,6 +1,5 @@
 #include "shell/register.hpp"
 
-#include "ads/ad_facade.hpp"
 #include "platform/reflection.hpp"
 #include "shell/capture.hpp"
 #include "shell/character_select.hpp"
@@ -36,7 +35,6 @@ void registerShellComponents() {
     // items and pictures
     r.add<UnlockItems>();
     r.add<CaptureScrn>();
-    registerAdFacadeComponents();
     registerShellClipLengths();
 }
 

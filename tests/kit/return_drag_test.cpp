@@ -1,9 +1,11 @@
 // The return drag: how a tool follows the pointer (capped or free, keeping the grip), where it
-// goes back to, and what every named tool class does while it is carried.
+// goes back to, and what every named tool class does while it is carried (the rows of the
+// scenes' classes are in their rooms' tests).
 #include <cmath>
 #include <limits>
 #include <optional>
 
+#include "drag_family.hpp"
 #include "kit/drag_tools.hpp"
 #include "kit_test_support.hpp"
 #include "platform/animation.hpp"
@@ -27,6 +29,26 @@ protected:
     void released() override { heard.push_back("released"); }
 };
 
+// Stand-ins with a scene tool's values, so the drag's own tests need no scene room: a capped
+// shower (as the foot spa's), a second capped class and a free towel.
+class CappedShower : public ReturnDragTool<CappedShower> {
+    SPA_COMPONENT(CappedShower, ReturnDragTool<CappedShower>)
+public:
+    static constexpr DragValues values =
+        DragValues::capped(-0.5f).soundWhileDragging(45).particles("ShowerParticle").stopsSoundOnRelease()
+        .stopsParticlesWhenCreated();
+};
+class OtherShower : public ReturnDragTool<OtherShower> {
+    SPA_COMPONENT(OtherShower, ReturnDragTool<OtherShower>)
+public:
+    static constexpr DragValues values = DragValues::capped(-1).soundWhileDragging(43).stopsSoundOnRelease();
+};
+class FreeTowel : public ReturnDragTool<FreeTowel> {
+    SPA_COMPONENT(FreeTowel, ReturnDragTool<FreeTowel>)
+public:
+    static constexpr DragValues values = DragValues::free();
+};
+
 class ReturnDragTest : public KitWorld {
 protected:
     template <class T> T& tool(Vec3 at, const std::string& name = "Tool") {
@@ -40,7 +62,7 @@ protected:
 TEST_F(ReturnDragTest, FollowsThePointerAsItsVariantSaysAndGoesBack) {
     struct Case {
         const char* name;
-        bool capped;  // FootDrag (cap -0.5) or TOWEL1 (free)
+        bool capped;  // CappedShower (cap -0.5) or FreeTowel (free)
         Vec3 start;
         Vec2 grab;  // where the press lands
         std::vector<Vec2> drags;
@@ -65,7 +87,7 @@ TEST_F(ReturnDragTest, FollowsThePointerAsItsVariantSaysAndGoesBack) {
         GameObject& o = e.createObject("Tool");
         o.transform().setLocalPosition(c.start);
         o.addComponent<BoxCollider2D>();
-        ReturnDrag& d = c.capped ? static_cast<ReturnDrag&>(o.addComponent<FootDrag>()) : o.addComponent<TOWEL1>();
+        ReturnDrag& d = c.capped ? static_cast<ReturnDrag&>(o.addComponent<CappedShower>()) : o.addComponent<FreeTowel>();
         auto at = [&](Vec2 w) { return e.mainCamera()->worldToScreen({w.x, w.y, 0}); };
         e.pointerDown(at(c.grab));
         e.runFrameSeconds(1.0 / 60);
@@ -93,15 +115,15 @@ TEST_F(ReturnDragTest, DragScriptsCapIsSixBelowTheMiddle) {
 
 TEST_F(ReturnDragTest, EachClassCarriesItsOwnItemBeingDragged) {
     GameObject& bar = engine.createObject("Bar");
-    auto& shower = tool<FootDrag>({-3, -2, 0}, "Shower");
+    auto& shower = tool<CappedShower>({-3, -2, 0}, "Shower");
     shower.gameObject().setParent(&bar);
-    tool<DrahShower>({3, -2, 0}, "OtherShower");
+    tool<OtherShower>({3, -2, 0}, "OtherShower");
     press({-3, -2});
-    EXPECT_EQ(FootDrag::itemBeingDragged.get(), &shower.gameObject());
-    EXPECT_EQ(DrahShower::itemBeingDragged.get(), nullptr);
+    EXPECT_EQ(CappedShower::itemBeingDragged.get(), &shower.gameObject());
+    EXPECT_EQ(OtherShower::itemBeingDragged.get(), nullptr);
     EXPECT_EQ(shower.startParent.get(), &bar);
     release();
-    EXPECT_EQ(FootDrag::itemBeingDragged.get(), nullptr);
+    EXPECT_EQ(CappedShower::itemBeingDragged.get(), nullptr);
 }
 
 TEST_F(ReturnDragTest, ANewClassIsItsValuesAndItsHooks) {
@@ -124,14 +146,14 @@ TEST_F(ReturnDragTest, ANewClassIsItsValuesAndItsHooks) {
 
 TEST_F(ReturnDragTest, SwitchedOffWhileHeldGoesBackWithoutARelease) {
     SoundManager& sm = addSoundManager();
-    auto& d = tool<FootDrag>({2, -3, 0});
+    auto& d = tool<CappedShower>({2, -3, 0});
     press({2, -3});
     dragTo({0, -2});
     ASSERT_TRUE(sm.isPlaying());
     d.gameObject().setActive(false);
     EXPECT_FALSE(d.carried());
     expectNear(d.transform().position(), {2, -3, 0});
-    EXPECT_EQ(FootDrag::itemBeingDragged.get(), nullptr);
+    EXPECT_EQ(CappedShower::itemBeingDragged.get(), nullptr);
     EXPECT_TRUE(sm.isPlaying());  // whatever switched it off may be playing its own sound
     release();
     d.gameObject().setActive(true);
@@ -141,7 +163,7 @@ TEST_F(ReturnDragTest, SwitchedOffWhileHeldGoesBackWithoutARelease) {
 
 TEST_F(ReturnDragTest, WithoutACameraTheToolStaysAndSaysSo) {
     engine.findByPath("Main Camera")->setActive(false);
-    auto& d = tool<TOWEL1>({2, -3, 0.5f});
+    auto& d = tool<FreeTowel>({2, -3, 0.5f});
     d.onPointerPress();
     d.onPointerDrag();
     expectNear(d.transform().position(), {2, -3, 0.5f});
@@ -150,70 +172,11 @@ TEST_F(ReturnDragTest, WithoutACameraTheToolStaysAndSaysSo) {
 }
 
 // ---- every class of the family, by its name ---------------------------------------------------
+// The rows live with their rooms' tests (tests/spa/<scene>/tools_test.cpp); the kit's own is here.
 
-enum class Anim { Untouched, Paused, Runs };
-
-struct FamilyRow {
-    const char* cls;
-    float cap;  // NaN: free
-    int slot;   // -1: none
-    bool onPress;
-    const char* particles;  // "" : none
-    Anim own;
-    bool childRuns;
-    bool stopsSound;
-};
-
-void PrintTo(const FamilyRow& r, std::ostream* os) { *os << r.cls; }
-
-constexpr float kFree = std::numeric_limits<float>::quiet_NaN();
-
-const std::vector<FamilyRow> kFamily{
+const std::vector<FamilyRow> kKitTools = familyRows({
     {"DragScript", -6, 45, false, "ShowerParticle", Anim::Untouched, false, true},
-    {"DrahShower", -1, 43, false, "ShowerParticle", Anim::Untouched, false, true},
-    {"FootDrag", -0.5f, 45, false, "ShowerParticle", Anim::Untouched, false, true},
-    {"WaxDrag2", -0.5f, 45, false, "ShowerParticle", Anim::Untouched, false, true},
-    {"ShampooDarg", -0.5f, 22, false, "shampoparticle", Anim::Paused, false, true},
-    {"HandDrag", -1, 35, false, "waterparticle", Anim::Paused, false, true},
-    {"CrackRemover", kFree, 39, false, "", Anim::Paused, true, true},
-    {"RollerStone", kFree, 22, false, "", Anim::Paused, true, true},
-    {"FootMasaj", kFree, -1, false, "", Anim::Paused, true, false},
-    {"DryerDrag", kFree, 42, false, "Dryerparticle", Anim::Paused, false, true},
-    {"Masaj", kFree, 39, false, "", Anim::Untouched, false, false},
-    {"HairRemover", kFree, 41, true, "", Anim::Runs, false, true},
-    {"HairTweser", kFree, -1, false, "", Anim::Runs, false, true},
-    {"HairBurshSPa", kFree, -1, false, "", Anim::Runs, false, false},
-    {"Tweeser", kFree, -1, false, "", Anim::Runs, false, true},
-    {"ShampooDRG", kFree, -1, false, "waterparticle", Anim::Paused, false, true},
-    {"SoapS", kFree, -1, false, "SoapParticle", Anim::Paused, false, false},
-    {"hairshampoodrag", kFree, -1, false, "waterparticle", Anim::Untouched, false, true},
-    {"spotpolishdrag", kFree, -1, false, "particles", Anim::Untouched, false, false},
-    {"FootSoap", kFree, -1, false, "", Anim::Paused, false, true},
-    {"FootWax", kFree, -1, false, "", Anim::Paused, false, true},
-    {"GreenMask", kFree, -1, false, "", Anim::Paused, false, true},
-    {"HandSoap", kFree, -1, false, "", Anim::Paused, false, true},
-    {"HandWax", kFree, -1, false, "", Anim::Paused, false, true},
-    {"PimpleRemover", kFree, -1, false, "", Anim::Paused, false, true},
-    {"SOAP", kFree, -1, false, "", Anim::Paused, false, true},
-    {"BlackMask", kFree, -1, false, "", Anim::Paused, false, false},
-    {"CucumberD", kFree, -1, false, "", Anim::Paused, false, false},
-    {"FicalHand", kFree, -1, false, "", Anim::Paused, false, false},
-    {"FirstTowel", kFree, -1, false, "", Anim::Paused, false, false},
-    {"FootTowel", kFree, -1, false, "", Anim::Paused, false, false},
-    {"HairTowel", kFree, -1, false, "", Anim::Paused, false, false},
-    {"HandMoisture", kFree, -1, false, "", Anim::Paused, false, false},
-    {"HandMoistureRemove", kFree, -1, false, "", Anim::Paused, false, false},
-    {"HandWaxTowel", kFree, -1, false, "", Anim::Paused, false, false},
-    {"Lipstik", kFree, -1, false, "", Anim::Paused, false, false},
-    {"MoistureeCream", kFree, -1, false, "", Anim::Paused, false, false},
-    {"Pimples", kFree, -1, false, "", Anim::Paused, false, false},
-    {"WaxScrpt", kFree, -1, false, "", Anim::Paused, false, false},
-    {"Streamer", kFree, -1, false, "", Anim::Untouched, false, true},
-    {"NailCutterDrag", kFree, -1, false, "", Anim::Untouched, false, false},
-    {"TOWEL1", kFree, -1, false, "", Anim::Untouched, false, false},
-};
-
-class FamilyTest : public ReturnDragTest, public ::testing::WithParamInterface<FamilyRow> {};
+});
 
 // Builds the tool by its class name as a scene file would, carries it above every cap and
 // looks at what happened to the sound, the particles and the two animations.
@@ -283,74 +246,26 @@ TEST_P(FamilyTest, CarriesAsItsRowSays) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTool, FamilyTest, ::testing::ValuesIn(kFamily),
+INSTANTIATE_TEST_SUITE_P(EveryTool, FamilyTest, ::testing::ValuesIn(kKitTools),
                          [](const auto& p) { return std::string(p.param.cls); });
 
-TEST_F(ReturnDragTest, EveryToolClassIsInTheFamilyTable) {
+TEST_F(DragRoomTest, EveryToolClassIsInTheFamilyTable) {
     int drags = 0;
     for (const ClassInfo* c : Registry::instance().all())
         if (c->create && c->isA("ReturnDrag") && c->name != "TestBrush") {
             ++drags;
             bool listed = false;
-            for (auto& row : kFamily) listed = listed || c->name == row.cls;
+            for (auto& row : allFamilyRows()) listed = listed || c->name == row.cls;
             EXPECT_TRUE(listed) << c->name;
         }
-    EXPECT_EQ(drags, static_cast<int>(kFamily.size()));
+    EXPECT_EQ(drags, static_cast<int>(allFamilyRows().size()));
+    EXPECT_EQ(allFamilyRows().size(), 42u);
 }
 
 // ---- what some classes do when they are created -----------------------------------------------
 
-TEST_F(ReturnDragTest, CreationSetsTheAnimationsAndStopsTheParticles) {
-    struct Case {
-        const char* cls;
-        std::optional<bool> own, child;  // expected after creation (both start enabled)
-        bool stopsParticles;
-    };
-    const std::vector<Case> cases{
-        {"CrackRemover", true, false, false},  {"FootMasaj", true, false, false}, {"RollerStone", std::nullopt, false, false},
-        {"HairRemover", false, std::nullopt, false}, {"HairTweser", false, std::nullopt, false},
-        {"HairBurshSPa", false, std::nullopt, false}, {"DragScript", std::nullopt, std::nullopt, true},
-        {"FootDrag", std::nullopt, std::nullopt, true}, {"WaxDrag2", std::nullopt, std::nullopt, false},
-        {"SoapS", std::nullopt, std::nullopt, true},   {"DryerDrag", std::nullopt, std::nullopt, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.cls);
-        const ClassInfo* info = Registry::instance().find(c.cls);
-        ASSERT_NE(info, nullptr);
-        // Built and made live at once, as a scene is: the particles are a child that plays
-        // when it wakes, which is after the tool has woken.
-        // Each animator starts the other way round from what creation should leave it at.
-        auto onOff = [](const std::optional<bool>& after) { return after && *after ? "false" : "true"; };
-        GameObject& live = build(std::string(R"({"name": "T", "components": [{"type": "Animator", "enabled": )") + onOff(c.own) +
-                                 R"(}, {"type": ")" + c.cls + R"("}],
-            "children": [{"name": "Child", "components": [{"type": "Animator", "enabled": )" + onOff(c.child) +
-                                 R"(}, {"type": "ParticleSystem"}]}]})");
-        auto& own = need<Animator>(live);
-        auto& childAnim = need<Animator>(*live.child(0));
-        auto& ps = need<ParticleSystem>(*live.child(0));
-        dynamic_cast<ReturnDrag&>(*live.getComponent(c.cls)).particle = &ps;
-        EXPECT_TRUE(ps.isPlaying());
-        frame();
-        if (c.own) {
-            EXPECT_EQ(own.enabled(), *c.own);
-        }
-        if (c.child) {
-            EXPECT_EQ(childAnim.enabled(), *c.child);
-        }
-        EXPECT_EQ(ps.isPlaying(), !c.stopsParticles);
-    }
-}
-
-TEST_F(ReturnDragTest, SomeFacialToolsSpellTheirFieldsTheirOwnWay) {
-    for (const char* cls : {"CucumberD", "RollerStone", "Streamer", "Lipstik"}) {
-        const ClassInfo* info = Registry::instance().find(cls);
-        ASSERT_NE(info, nullptr);
-        for (const char* f : {"Screenpoint", "Offset", "startposition", "startparent"}) EXPECT_NE(info->field(f), nullptr) << cls << "." << f;
-        EXPECT_EQ(info->field("screenPoint"), nullptr) << cls;
-    }
-    const ClassInfo* soap = Registry::instance().find("SOAP");
-    ASSERT_NE(soap, nullptr);
-    EXPECT_NE(soap->field("screenPoint"), nullptr);
+TEST_F(DragRoomTest, TheKitsDragScriptStopsItsParticlesWhenCreated) {
+    expectCreation({{"DragScript", std::nullopt, std::nullopt, true}});
 }
 
 }  // namespace

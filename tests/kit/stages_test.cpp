@@ -4,96 +4,13 @@
 //
 // Each scene is built from a scene-file text with its controller, scroll component and tool
 // bar under the content names that scene uses, so the names are pinned along with the rules.
-#include <sstream>
-
+// The scenes' rows (and their tool bar sounds and switches) are in their rooms' tests.
 #include "kit/stages.hpp"
-#include "kit_test_support.hpp"
 #include "platform/settings_store.hpp"
+#include "stage_scene.hpp"
 
 namespace spa::kittest {
 namespace {
-
-struct SceneRow {
-    const char* controller;
-    const char* scroll;
-    const char* contentField;
-    const char* stepField;
-    const char* scrollOp;
-    const char* toolBarField;
-    const char* backOp;
-    const char* forwardOp;
-    int last;
-    std::vector<int> interstitials;
-    int unlockStage;  // -1: none
-    const char* unlockKey;
-    const char* nextScene;
-    const char* finishedTween;
-};
-
-void PrintTo(const SceneRow& r, std::ostream* os) { *os << r.controller; }
-
-const std::vector<SceneRow> kScenes{
-    {"FacialSpaController", "ScrollViewS", "Content", "PosY", "scrollContent", "ScrollerHide", "HideScrollerView",
-     "EnableScrollerView", 11, {3, 7, 11}, -1, "", "", "Forward"},
-    {"BarController", "BackScrolView", "Content", "PosY", "scrollContent", "scrollmove", "ScrollBack", "ScrollForward", 12,
-     {3, 6, 10}, 10, "Foot", "FootSPA", "Back"},
-    {"FootBarControl", "ScrollViewFoot", "Content", "PostY", "scrollContent", "Scrollmove", "HideScrollerView",
-     "EnableScrollerView", 7, {3, 6}, 6, "Hair", "HairSPA", "Forward"},
-    {"HairBarController", "ScrollViewHair", "Content", "postY", "ScrolltoNext", "MovingScroll", "HideScrollerView",
-     "EnableScrollerView", 7, {3, 5}, 5, "Hands", "HandSPA", "Forward"},
-    {"HandSPACotroller", "ScrollViewHand", "COntent", "PostY", "Scrollnext", "MovingScroll", "HideScrollerView",
-     "EnableScrollerView", 7, {3}, -1, "", "", "Forward"},
-};
-
-constexpr float kStep = 1.5f;
-
-class StageTest : public KitWorld, public ::testing::WithParamInterface<SceneRow> {
-protected:
-    // The scene: slider, scroll content, tool bar with its two tweens, one tool button and one
-    // hint hand per stage, and the controller last (it opens stage 0 when created).
-    void buildScene(bool withAds = true) {
-        const SceneRow& r = GetParam();
-        if (withAds) ads = &addAds();
-        const int n = r.last + 1;
-        std::ostringstream s;
-        s << R"({"name": "Progress", "components": [{"type": "Slider", "value": 0.4}]},
-               {"name": "Slider", "components": [{"type": "ToolSlider", "ProgressBar": "Progress"}]},
-               {"name": "Bar", "components": [
-                   {"type": "TweenAnimation", "id": "Forward", "autoPlay": false, "to": [0, 1], "relative": true},
-                   {"type": "TweenAnimation", "id": "Back", "autoPlay": false, "to": [0, -1], "relative": true, "allowDuplicate": true}]},
-               {"name": "Content", "children": [)";
-        for (int i = 0; i < n; ++i) s << (i ? "," : "") << R"({"name": "Tool)" << i << R"(", "components": [{"type": "Button"}]})";
-        s << "]},";
-        for (int i = 0; i < n; ++i) s << R"({"name": "Hand)" << i << R"("},)";
-        s << R"({"name": "Scroll", "components": [{"type": ")" << r.scroll << R"(", ")" << r.contentField << R"(": "Content", ")"
-          << r.stepField << R"(": )" << kStep << "}]},";
-        s << R"({"name": "Controller", "components": [{"type": ")" << r.controller << R"(", "ToolsDrag": [)";
-        for (int i = 0; i < n; ++i) s << (i ? "," : "") << R"("Content/Tool)" << i << '"';
-        s << R"(], "handmoving": [)";
-        for (int i = 0; i < n; ++i) s << (i ? "," : "") << R"("Hand)" << i << '"';
-        s << R"(], ")" << r.toolBarField << R"(": "Bar"}]})";
-        build(s.str());
-        controller = dynamic_cast<StageController*>(engine.findByPath("Controller")->getComponent(r.controller));
-        ASSERT_NE(controller, nullptr);
-    }
-    Button& button(int i) { return need<Button>(*engine.findByPath("Content/Tool" + std::to_string(i))); }
-    GameObject& hand(int i) { return *engine.findByPath("Hand" + std::to_string(i)); }
-    float contentY() { return engine.findByPath("Content")->transform().position().y; }
-    Slider& slider() { return need<Slider>(*engine.findByPath("Progress")); }
-    // Which buttons are enabled and which hands shown, as "b3 h3".
-    std::string lit() {
-        std::string out;
-        for (int i = 0; i <= GetParam().last; ++i) {
-            if (button(i).enabled()) out += "b" + std::to_string(i) + " ";
-            if (hand(i).activeSelf()) out += "h" + std::to_string(i) + " ";
-        }
-        return out;
-    }
-    void open(int i) { controller->FacialContol(i); }
-
-    CountingAds* ads = nullptr;
-    StageController* controller = nullptr;
-};
 
 TEST_P(StageTest, StageZeroNeitherScrollsNorHidesTheSlider) {
     buildScene();
@@ -205,95 +122,6 @@ TEST_P(StageTest, OpeningAStageHidesTheSliderASecondLater) {
     frame();
     EXPECT_FALSE(slider().gameObject().activeSelf());
     EXPECT_FLOAT_EQ(slider().value(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryScene, StageTest, ::testing::ValuesIn(kScenes),
-                         [](const auto& p) { return std::string(p.param.controller); });
-
-TEST_F(KitWorld, AStageControllerWithoutItsPartsSaysSoAndStillOpens) {
-    GameObject& o = engine.createObject("Controller");
-    auto& c = o.addComponent<FootBarControl>();
-    EXPECT_EQ(FootBarControl::Instance.get(), &c);
-    c.FacialContol(5);  // no tools, hands, scroll component or slider: nothing to do, no crash
-    c.EnableScrollerView();
-    c.ToolsDrag.push_back(&engine.createObject("Tool"));
-    c.FacialContol(0);
-    c.EnableBTN(-1);
-    c.EnableBTN(40);
-    frame();
-}
-
-// ---- tool bar sounds --------------------------------------------------------------------------
-
-TEST_F(KitWorld, ToolBarButtonsPlayTheirSlots) {
-    struct Case {
-        const char* cls;
-        const char* op;
-        int slot;
-    };
-    const std::vector<Case> cases{
-        {"SliderAtomsBar", "PlayBtnSound", 23}, {"SliderAtomsBar", "PopUpOpensound", 35},
-        {"SliderAtomsBar", "PopUpClosesound", 41}, {"BarAtoms", "Buttonsound", 19},
-        {"FootBarAtom", "clickbuttonsound", 19}, {"HairBarAtom", "buttonsound", 25},
-        {"HandBarButton", "clickbuttonsound", 25},
-    };
-    addSoundManager();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.cls) + "." + c.op);
-        GameObject& o = build(std::string(R"({"name": "Button", "components": [{"type": ")") + c.cls + R"("}]})");
-        frame();
-        played.clear();
-        EXPECT_EQ(callOperation(*o.getComponent(c.cls), c.op, nullptr), "");
-        EXPECT_EQ(played, std::vector<std::string>{slotClip(c.slot)});
-        engine.destroy(o);
-        frame();
-    }
-}
-
-TEST_F(KitWorld, HairBarBlinksEveryFourSeconds) {
-    GameObject& bar = build(R"({"name": "Bar", "components": [{"type": "HairBarAtom", "openeyes": "Open", "closeeyes": "Shut"}]},
-                               {"name": "Open"}, {"name": "Shut", "active": false})");
-    GameObject& open = *engine.findByPath("Open");
-    GameObject& shut = *engine.findByPath("Shut");
-    (void)bar;
-    auto eyes = [&] { return std::string(open.activeSelf() ? "open" : "") + (shut.activeSelf() ? "shut" : ""); };
-    frame();  // the scene starts
-    frames(239);
-    EXPECT_EQ(eyes(), "open");
-    frame();  // 4 s
-    EXPECT_EQ(eyes(), "shut");
-    frames(6);  // 4.1 s
-    EXPECT_EQ(eyes(), "open");
-    frames(240);
-    EXPECT_EQ(eyes(), "shut");
-}
-
-// ---- the small switches -----------------------------------------------------------------------
-
-TEST_F(KitWorld, ObjectDisableWaitsThreeSeconds) {
-    GameObject& hair = build(R"({"name": "Hair", "components": [{"type": "objectDisable"}]})");
-    EXPECT_EQ(callOperation(*hair.getComponent("objectDisable"), "Disable", nullptr), "");
-    frames(179);
-    EXPECT_TRUE(hair.activeSelf());
-    frame();
-    EXPECT_FALSE(hair.activeSelf());
-}
-
-TEST_F(KitWorld, SteamerSwitchTurnsItsPolygonTriggerOnAndOff) {
-    build(R"({"name": "Switch", "components": [{"type": "SwitchOnOFF", "steamercollider": "Steamer"}]},
-             {"name": "Steamer", "components": [{"type": "PolygonCollider2D"}]})");
-    auto& poly = need<PolygonCollider2D>(*engine.findByPath("Steamer"));
-    auto& sw = need<SwitchOnOFF>(*engine.findByPath("Switch"));
-    EXPECT_TRUE(poly.enabled());
-    frame();  // the scene starts: off
-    EXPECT_FALSE(poly.enabled());
-    sw.Enablecollider();
-    EXPECT_TRUE(poly.enabled());
-    sw.Diablecollider();
-    EXPECT_FALSE(poly.enabled());
-    // Pointing at something without a polygon is reported, not a crash.
-    sw.steamercollider = &engine.createObject("Plain");
-    sw.Enablecollider();
 }
 
 }  // namespace

@@ -5,16 +5,23 @@
 #include "kit/treatment.hpp"
 #include "kit_test_support.hpp"
 #include "platform/particles.hpp"
+#include "support/log_capture.hpp"
 
 namespace spa::kittest {
 namespace {
 
 using namespace treatment;
 
+class TestScroll : public ScrollViewOf<TestScroll> {
+    SPA_COMPONENT(TestScroll, ScrollViewOf<TestScroll>)
+public:
+    static constexpr ScrollNames names{"Content", "PostY", "scrollContent"};
+};
+
 class TestController : public StageControllerOf<TestController> {
     SPA_COMPONENT(TestController, StageControllerOf<TestController>)
 public:
-    using Scroll = ScrollViewFoot;
+    using Scroll = TestScroll;
     static constexpr StageTable table = StageTable::stages(3).toolBar("Bar", "Back", "Forward");
 };
 
@@ -224,6 +231,8 @@ TEST_F(TreatmentTest, TheHiddenSliderComesBackWithTheNextToolsOwnValue) {
 
 TEST_F(TreatmentTest, TouchAndCompletionStepsSkipWhatIsMissing) {
     // Nothing in the scene: no sound manager, no haptic gate, no slider, no controller.
+    test::LogCapture log;
+    forgetMissing();
     touch({.vibrate = true, .soundSlot = 3});
     float v = 0;
     addProgress(v, 0.5f);
@@ -235,7 +244,14 @@ TEST_F(TreatmentTest, TouchAndCompletionStepsSkipWhatIsMissing) {
     deactivate(nullptr);
     destroy(nullptr);
     openStageAndSlideBar<TestController>(1);
+    openStage<TestController>(2);
+    addProgress(v, 0.1f);
     EXPECT_TRUE(played.empty());
+    // The three a spa scene must have are each reported once; the haptic gate is optional.
+    EXPECT_EQ(log.count({"no SoundManager", "sounds are skipped"}), 1) << log.text();
+    EXPECT_EQ(log.count({"no ToolSlider", "progress is not shown"}), 1) << log.text();
+    EXPECT_EQ(log.count({"no TestController", "next stage does not open"}), 1) << log.text();
+    EXPECT_EQ(log.total(), 3u) << log.text();
 }
 
 TEST_F(TreatmentTest, TouchStartsTheWorkingEffectOnlyWhenIdleAndCompletionSwapsIt) {

@@ -1,4 +1,4 @@
-#include "app/demo_components.hpp"
+#include "demo/demo_components.hpp"
 
 #include <algorithm>
 
@@ -66,13 +66,6 @@ void DemoScrubber::onTriggerEnter(Collider& other) {
     if (other.gameObject().tag() != targetTag) return;
     other.gameObject().setActive(false);
     if (score) score->spotCleaned();
-}
-
-void registerDemoComponents() {
-    auto& r = Registry::instance();
-    r.add<DemoScore>();
-    r.add<DemoSponge>();
-    r.add<DemoScrubber>();
 }
 
 }  // namespace spa

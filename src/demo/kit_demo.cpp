@@ -1,6 +1,6 @@
 // The demo's three tools, each its row of the treatment template written with the kit's
 // blocks (see kit_demo.hpp and docs/kit.md).
-#include "kit/kit_demo.hpp"
+#include "demo/kit_demo.hpp"
 
 #include "kit/effects.hpp"
 #include "platform/physics.hpp"
@@ -96,15 +96,6 @@ void KitDemoTowel::onTriggerEnter(Collider& other) {
         if (finish) finish->setActive(true);
         deactivate(&gameObject());
     });
-}
-
-void registerKitDemoComponents() {
-    auto& r = Registry::instance();
-    r.add<KitDemoScrollView>();
-    r.add<KitDemoController>();
-    r.add<KitDemoSoap>();
-    r.add<KitDemoShower>();
-    r.add<KitDemoTowel>();
 }
 
 }  // namespace spa

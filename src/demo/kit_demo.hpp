@@ -3,8 +3,10 @@
 // It is the smallest spa scene that uses every part of the kit, and the example the spa rooms
 // copy from: a thin stage controller of its own, the soap as a counted tool (one hit per spot),
 // the shower as a rate tool (the foam fades while the water is on it), the towel as a counted
-// tool again, each finishing its stage with the standard completion steps. The drags are the
-// kit's own classes (SOAP, FootDrag, TOWEL1).
+// tool again, each finishing its stage with the standard completion steps. Its scene file
+// carries the tools with drag classes of the spa scenes (SOAP, FootDrag, TOWEL1) by name, as
+// content may; this code uses none of them. A spa tool written today starts from the kit's
+// TreatmentTool instead (spa/facial/towel.hpp); these three show the blocks underneath.
 #pragma once
 
 #include "kit/stages.hpp"
@@ -13,7 +15,6 @@
 
 namespace spa {
 
-void registerKitDemoComponents();
 
 class KitDemoScrollView : public ScrollViewOf<KitDemoScrollView> {
     SPA_COMPONENT(KitDemoScrollView, ScrollViewOf<KitDemoScrollView>)

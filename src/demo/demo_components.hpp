@@ -62,6 +62,5 @@ public:
     void onTriggerEnter(Collider& other) override;
 };
 
-void registerDemoComponents();
 
 }  // namespace spa

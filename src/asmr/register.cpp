@@ -1,0 +1,7 @@
+#include "asmr/register.hpp"
+
+namespace spa {
+
+void registerAsmrComponents() {}
+
+}  // namespace spa

@@ -1,0 +1,7 @@
+#include "crosspromo/register.hpp"
+
+namespace spa {
+
+void registerCrossPromoComponents() {}
+
+}  // namespace spa

@@ -1,0 +1,7 @@
+#include "eating/register.hpp"
+
+namespace spa {
+
+void registerEatingComponents() {}
+
+}  // namespace spa
