@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/driver_dump.hpp"
 #include "app/game_app.hpp"
 #include "app/logging.hpp"
 #include "platform/ads_sdk.hpp"
@@ -509,6 +510,10 @@ bool Driver::exec(const std::vector<std::string>& a, std::string& error) {
             return false;
         }
         return true;
+    }
+    if (cmd == "dump") {
+        if (!need(2, 2, "dump FILE")) return false;
+        return dumpScene(app_, a[1], error);
     }
     if (cmd == "quit") {
         if (!need(1, 1, "quit")) return false;

@@ -17,6 +17,13 @@
 //   entry, so a prefab's reference that only makes sense after the override is never resolved.
 // - Every expansion is counted (objects, components, applied values) against SceneLimits:
 //   prefabs inside repeats inside prefabs can multiply a small file into an enormous scene.
+// - Shared prefabs (content/prefabs/<name>.json) are read when a scene first names one and
+//   kept for the build, so their nodes can be pointed at like the scene's own; an error in
+//   one names that file. Inside a shared prefab only shared prefabs are seen, so it means the
+//   same in every scene, and a scene may not have a prefab of the same name as a shared one.
+// - Slots ("this object is entry 24 of Mainscene.Workingitems") are collected while building
+//   and turned into one ordinary pending reference list per field at the end, once gaps and
+//   double claims have been checked: the reference pass then treats them like written lists.
 #include "platform/scene_loader.hpp"
 
 #include <algorithm>
@@ -1977,9 +1984,36 @@ std::vector<std::string> SceneLoader::sceneNames() const {
     return names;
 }
 
-bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checked) const {
+std::vector<std::string> SceneLoader::prefabNames() const {
+    std::vector<std::string> names;
+    for (const fs::path& p : jsonFiles(contentDir_ / "prefabs")) {
+        std::string stem = p.stem().string();
+        if (validSceneName(stem)) names.push_back(std::move(stem));
+    }
+    return names;
+}
+
+bool SceneLoader::checkPrefab(Engine& engine, const std::string& name, ContentError& err) const {
+    err = ContentError{};
+    if (!validSceneName(name)) {
+        err.message = "not a valid prefab name: " + quoteName(name) + " (letters, digits, '_', '-' and spaces, at most 100)";
+        return false;
+    }
+    try {
+        Builder b(engine, limits_, contentDir_, {}, {});
+        return b.checkShared(name, err);
+    } catch (const std::exception& e) {
+        err = ContentError{};
+        err.file = (contentDir_ / "prefabs" / (name + ".json")).string();
+        err.message = std::string("the prefab could not be read: ") + e.what();
+        return false;
+    }
+}
+
+bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checked, int* prefabsChecked) const {
     firstError = ContentError{};
     if (checked) *checked = 0;
+    if (prefabsChecked) *prefabsChecked = 0;
     const fs::path dir = contentDir_ / "scenes";
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
@@ -1999,6 +2033,20 @@ bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checke
         SceneBuild scratch;
         if (!build(engine, stem, scratch, firstError)) return false;
         if (checked) ++*checked;
+    }
+    // Every shared prefab, used or not: a mistake in one shows now, not in the first scene
+    // that places it.
+    for (const fs::path& p : jsonFiles(contentDir_ / "prefabs")) {
+        const std::string stem = p.stem().string();
+        if (!validSceneName(stem)) {
+            firstError.file = p.string();
+            firstError.message = "the file name " + quoteName(stem) +
+                                 " is not a valid prefab name (letters, digits, '_', '-' and spaces), so no scene "
+                                 "can place it";
+            return false;
+        }
+        if (!checkPrefab(engine, stem, firstError)) return false;
+        if (prefabsChecked) ++*prefabsChecked;
     }
     return true;
 }
