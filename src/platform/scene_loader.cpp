@@ -989,8 +989,9 @@ private:
     }
 
     // The name an instance takes when it gives none: the prefab's "name", else its key.
-    std::string nameOfPrefab(const std::string& key, bool fromShared) {
-        const Json* def = findPrefab(key, fromShared, nullptr);
+    // (A broken shared file is reported at `at`, where the instance would be placed.)
+    std::string nameOfPrefab(const std::string& key, bool fromShared, const GameObject* at = nullptr) {
+        const Json* def = findPrefab(key, fromShared, at);
         const Json* n = def ? member(*def, "name") : nullptr;
         return n && n->is_string() ? n->get<std::string>() : key;
     }
@@ -1186,7 +1187,7 @@ private:
                 name = std::move(sub);
             }
         } else if (p && p->is_string()) {
-            name = nameOfPrefab(p->get<std::string>(), inSharedPrefab());
+            name = nameOfPrefab(p->get<std::string>(), inSharedPrefab(), parent);
             if (failed_) return nullptr;
         } else if (!n) {
             fail(&entry, {}, parent, {}, "an object needs a \"name\" (or a \"prefab\" to take it from)");
@@ -1551,7 +1552,8 @@ private:
         for (const SlotClaim& c : slots_) {
             if (c.dropped) continue;
             contextPrefab_ = c.prefab;
-            const std::string what = "slot " + quoteName(c.path.empty() ? c.cls + "." + c.field : c.path + "/" + c.cls + "." + c.field);
+            const std::string what = "slot " + quoteName((c.path.empty() ? std::string() : c.path + "/") + c.cls + "." + c.field +
+                                                         "[" + std::to_string(c.index) + "]");
             Component* comp = nullptr;
             if (!c.path.empty()) {
                 GameObject* o = resolve(c.path, c.holder);
@@ -1596,7 +1598,7 @@ private:
             }
             if (f->kind != FieldKind::List || (f->elementKind != FieldKind::ObjectRef && f->elementKind != FieldKind::ComponentRef))
                 return fail(c.node, {}, c.holder, "slot",
-                            what + ": " + comp->className() + "." + f->name + " is a " + f->typeName() +
+                            what + ": " + comp->className() + "." + f->name + " is a field of type " + f->typeName() +
                                 ", not a list of objects or components");
             auto l = std::find_if(lists.begin(), lists.end(), [&](const List& x) { return x.comp == comp && x.field == f; });
             if (l == lists.end()) {
