@@ -4,7 +4,8 @@
 // - Field values come from the reflection (FieldInfo::get), the same JSON the loader reads, so
 //   whatever the registry can set it can also write; only values that differ from a new
 //   component of the class (on a detached object of its own) are written, which keeps the
-//   file about as short as a hand-written one.
+//   file about as short as a hand-written one. The one field computed from the object's
+//   place (RectTransform.anchoredPosition) is always written: there "not given" is a value.
 // - Floats leave the reflection as doubles (0.1f is 0.10000000149011612); each is written as
 //   the shortest decimal that reads back as the same float, and whole numbers without ".0".
 // - Paths come from GameObject::path(), which cannot number roots that are not live; where two
@@ -248,7 +249,7 @@ private:
         OJson byName = OJson::object();  // fields named like the entry's own keys
         for (const FieldInfo* f : info.allFields()) {
             Json v = f->get(c);
-            if (v == f->get(fresh)) continue;
+            if (v == f->get(fresh) && !placed(info, *f)) continue;
             if (!fixPaths(*f, v)) {
                 error = "object \"" + c.gameObject().path() + "\", field \"" + info.name + "." + f->name + "\": " + error;
                 return false;
@@ -258,6 +259,13 @@ private:
         }
         if (!byName.empty()) out["fields"] = std::move(byName);
         return true;
+    }
+
+    // A field read off the object's place rather than stored: leaving it out of the file and
+    // writing the value a new component shows are not the same (a RectTransform given no
+    // anchoredPosition keeps its position; one given [0, 0] is moved to its anchors).
+    static bool placed(const ClassInfo& info, const FieldInfo& f) {
+        return info.isA("RectTransform") && f.name == "anchoredPosition";
     }
 
     // A new component of the class, on an object of its own that is not part of the game
