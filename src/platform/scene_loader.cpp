@@ -1637,6 +1637,7 @@ private:
             Json paths = Json::array();
             for (const SlotClaim* c : l.entries) paths.push_back(pathOf(c->holder));
             slotLists_.push_back(std::move(paths));
+            slotClaimsOf_[&slotLists_.back()] = l.entries;
             pending_.push_back({l.comp, l.field, &slotLists_.back(), &owner, {}});
         }
         return true;
@@ -1812,7 +1813,16 @@ private:
                 else e += " (" + problem_ + ")";
             }
             contextPrefab_ = p.prefab;
-            return fail(p.value, {}, p.holder, p.comp->className() + "." + p.field->name, e);
+            const Json* at = p.value;
+            // A list made from slots is not in any file: point at the slot of the entry that failed.
+            if (auto sl = slotClaimsOf_.find(p.value); sl != slotClaimsOf_.end() && !sl->second.empty()) {
+                std::size_t k = 0;
+                if (e.rfind("element ", 0) == 0) k = static_cast<std::size_t>(std::strtoul(e.c_str() + 8, nullptr, 10));
+                const SlotClaim* c = sl->second[std::min(k, sl->second.size() - 1)];
+                at = c->node;
+                contextPrefab_ = c->prefab;
+            }
+            return fail(at, {}, p.holder, p.comp->className() + "." + p.field->name, e);
         }
         return true;
     }
@@ -1835,6 +1845,7 @@ private:
     std::uintmax_t sharedBytes_ = 0;
     std::vector<SlotClaim> slots_;
     std::deque<Json> slotLists_;  // the lists slots make (pending references point at them)
+    std::unordered_map<const Json*, std::vector<const SlotClaim*>> slotClaimsOf_;
     // Prefabs being applied, innermost last. The views point into the document (prefab keys
     // and "prefab" values), which outlives the build, so pending references may keep them.
     std::vector<std::string_view> prefabStack_;

@@ -1217,16 +1217,25 @@ TEST_F(SceneLoaderTest, RandomlyMutatedScenesGiveASceneOrOneMessage) {
       "prefab": "Bubble", "name": "SoapBuble{i}" } ] },
     { "name": "Probe", "components": [ { "type": "SlProbe", "target": "Tool/Tip", "targetComp": "Tool",
       "targets": ["Row/SoapBuble3", "../Tool", "Pair/Second/Shine"], "tint": "#ffcc00",
-      "onDone": [ { "target": "Tool", "call": "SlTarget.ping", "arg": 2 } ] } ] }
+      "onDone": [ { "target": "Tool", "call": "SlTarget.ping", "arg": 2 } ] } ] },
+    { "name": "Spots", "children": [ { "repeat": { "points": [[0, 0], [1, 1], [2, 0.5, 1]] }, "name": "Spot{i}",
+      "slot": "Keeper/SlProbe.targetComps[{i}]", "components": [ { "type": "SlTarget" } ] } ] },
+    { "name": "Keeper", "components": [ { "type": "SlProbe" } ] },
+    { "prefab": "Glow", "slot": ["Keeper/SlProbe.targets[0]"], "override": { "Tip/CircleCollider2D": { "radius": 3 } } }
   ]
 })";
+    writeFile(dir.path() / "prefabs" / "Glow.json", R"({ "name": "Glow", "components": [ { "type": "SlTarget" } ],
+      "children": [ { "name": "Tip", "components": [ { "type": "CircleCollider2D", "radius": 1 } ] } ] })");
+    ASSERT_TRUE(build(base)) << err.text();
     ASSERT_TRUE(build(base)) << err.text();
 
     const std::vector<std::string> tokens = {
         "{", "}", "[", "]", ",", ":", "\"", "null", "-0", "1e999", "99999999999999999999", "\"../\"", "\"./Tip\"",
         "\"Row/SoapBuble[1]\"", "// c\n", "/*", "\\u0000", "\"prefab\": \"Pair\", ", "\"prefab\": \"Bubble\", ",
         "{\"repeat\": {\"count\": 3}, \"name\": \"R{i}\"}", "\"children\": [", "\"override\": {\"SlProbe\": {\"target\": \"..\"}}, ",
-        "{\"prefab\": \"Pair\"}, ", "\"components\": [{\"type\": \"Camera\"}], ", "\xff", "true", "\"name\": \"Test\", "};
+        "{\"prefab\": \"Pair\"}, ", "\"components\": [{\"type\": \"Camera\"}], ", "\xff", "true", "\"name\": \"Test\", ",
+        "\"slot\": \"Keeper/SlProbe.targetComps[2]\", ", "\"slot\": \"SlProbe.targets[1]\", ", "{\"points\": [[1, 2]]}",
+        "\"prefab\": \"Glow\", ", "[{i}+1]"};
     const std::string chars = "{}[]\":,./\\0123456789-eE \nabzAZ{}";
     std::mt19937 rng(20240611u);
     auto uniform = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
