@@ -1518,17 +1518,16 @@ private:
         return true;
     }
 
-    // "entries 3, 7 to 9"
-    static std::string rangesText(const std::vector<std::size_t>& missing) {
-        std::string s;
-        for (std::size_t i = 0; i < missing.size();) {
-            std::size_t j = i;
-            while (j + 1 < missing.size() && missing[j + 1] == missing[j] + 1) ++j;
-            if (!s.empty()) s += ", ";
+    // "entries 3, 7 to 9" from the missing ranges [first, last].
+    static std::string rangesText(const std::vector<std::pair<std::size_t, std::size_t>>& missing) {
+        const bool one = missing.size() == 1 && missing[0].first == missing[0].second;
+        std::string s = one ? "entry " : "entries ";
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            if (i > 0) s += ", ";
             if (s.size() > 200) return s + "...";
-            s += std::to_string(missing[i]);
-            if (j > i) s += (j == i + 1 ? ", " : " to ") + std::to_string(missing[j]);
-            i = j + 1;
+            const auto [a, b] = missing[i];
+            s += std::to_string(a);
+            if (b > a) s += (b == a + 1 ? ", " : " to ") + std::to_string(b);
         }
         return s;
     }
@@ -1545,9 +1544,10 @@ private:
         struct List {
             Component* comp;
             const FieldInfo* field;
-            std::vector<const SlotClaim*> entries;
+            std::vector<const SlotClaim*> claims;  // in the order of the file
         };
         std::vector<List> lists;
+        std::map<std::pair<const Component*, const FieldInfo*>, std::size_t> listOf;
         std::unordered_map<std::string, std::vector<Component*>> byClass;
         for (const SlotClaim& c : slots_) {
             if (c.dropped) continue;
@@ -1600,46 +1600,55 @@ private:
                 return fail(c.node, {}, c.holder, "slot",
                             what + ": " + comp->className() + "." + f->name + " is a field of type " + f->typeName() +
                                 ", not a list of objects or components");
-            auto l = std::find_if(lists.begin(), lists.end(), [&](const List& x) { return x.comp == comp && x.field == f; });
-            if (l == lists.end()) {
-                lists.push_back({comp, f, {}});
-                l = lists.end() - 1;
-            }
-            if (l->entries.size() <= c.index) l->entries.resize(c.index + 1, nullptr);
-            if (const SlotClaim* other = l->entries[c.index])
-                return fail(c.node, {}, c.holder, "slot",
-                            "entry " + std::to_string(c.index) + " of " + comp->className() + "." + f->name +
-                                " is claimed twice: by " + quoteName(pathOf(other->holder), 200) + " and by " +
-                                quoteName(pathOf(c.holder), 200));
-            l->entries[c.index] = &c;
+            const auto [at, fresh] = listOf.try_emplace({comp, f}, lists.size());
+            if (fresh) lists.push_back({comp, f, {}});
+            lists[at->second].claims.push_back(&c);
         }
-        contextPrefab_ = {};
-        for (const List& l : lists) {
+        // A list written in the file as well: the first such entry per list.
+        std::map<std::size_t, const Pending*> written;
+        for (const Pending& p : pending_)
+            if (auto it = listOf.find({p.comp, p.field}); it != listOf.end()) written.try_emplace(it->second, &p);
+        for (std::size_t li = 0; li < lists.size(); ++li) {
+            List& l = lists[li];
             GameObject& owner = l.comp->gameObject();
             const std::string listName = l.comp->className() + "." + l.field->name;
-            for (const Pending& p : pending_)
-                if (p.comp == l.comp && p.field == l.field)
-                    return fail(p.value, {}, &owner, listName,
-                                listName + " is filled by slots (the first on " +
-                                    quoteName(pathOf(l.entries.front() ? l.entries.front()->holder : &owner), 200) +
-                                    "); remove the list written here or those slots");
-            std::vector<std::size_t> missing;
+            contextPrefab_ = {};
+            if (auto w = written.find(li); w != written.end())
+                return fail(w->second->value, {}, &owner, listName,
+                            listName + " is filled by slots (the first on " + quoteName(pathOf(l.claims.front()->holder), 200) +
+                                "); remove the list written here or those slots");
+            // In index order; of two claims of one entry the later in the file is the mistake.
+            std::stable_sort(l.claims.begin(), l.claims.end(),
+                             [](const SlotClaim* a, const SlotClaim* b) { return a->index < b->index; });
+            std::vector<std::pair<std::size_t, std::size_t>> missing;
             const SlotClaim* afterGap = nullptr;
-            for (std::size_t i = 0; i < l.entries.size(); ++i) {
-                if (!l.entries[i]) missing.push_back(i);
-                else if (!afterGap && !missing.empty()) afterGap = l.entries[i];
+            std::size_t next = 0;
+            for (std::size_t k = 0; k < l.claims.size(); ++k) {
+                const SlotClaim& c = *l.claims[k];
+                if (k > 0 && l.claims[k - 1]->index == c.index) {
+                    contextPrefab_ = c.prefab;
+                    return fail(c.node, {}, c.holder, "slot",
+                                "entry " + std::to_string(c.index) + " of " + listName + " is claimed twice: by " +
+                                    quoteName(pathOf(l.claims[k - 1]->holder), 200) + " and by " +
+                                    quoteName(pathOf(c.holder), 200));
+                }
+                if (c.index > next) {
+                    missing.emplace_back(next, c.index - 1);
+                    if (!afterGap) afterGap = &c;
+                }
+                next = c.index + 1;
             }
             if (!missing.empty())
-                return fail(afterGap ? afterGap->node : nullptr, {}, &owner, listName,
-                            listName + " has slots up to entry " + std::to_string(l.entries.size() - 1) +
-                                " but none for " + (missing.size() == 1 ? "entry " : "entries ") + rangesText(missing) +
-                                " (every entry from 0 needs one object)");
+                return fail(afterGap->node, {}, &owner, listName,
+                            listName + " has slots up to entry " + std::to_string(next - 1) + " but none for " +
+                                rangesText(missing) + " (every entry from 0 needs one object)");
             Json paths = Json::array();
-            for (const SlotClaim* c : l.entries) paths.push_back(pathOf(c->holder));
+            for (const SlotClaim* c : l.claims) paths.push_back(pathOf(c->holder));
             slotLists_.push_back(std::move(paths));
-            slotClaimsOf_[&slotLists_.back()] = l.entries;
+            slotClaimsOf_[&slotLists_.back()] = l.claims;
             pending_.push_back({l.comp, l.field, &slotLists_.back(), &owner, {}});
         }
+        contextPrefab_ = {};
         return true;
     }
 
