@@ -154,6 +154,26 @@ TEST_F(SceneWriterTest, EveryKindOfValueReadsBackTheSame) {
     EXPECT_EQ(side.transform().localScale(), (Vec3{2, 3, 1}));
 }
 
+TEST_F(SceneWriterTest, PointListsAndSlotsAreWrittenOutAsWhatTheyBuilt) {
+    const SceneBuild first = build(R"({"objects": [
+      {"name": "Keeper", "components": [{"type": "SwProbe"}]},
+      {"name": "Face", "children": [
+        {"repeat": {"points": [[0.25, 1], [2, -0.5, 3]]}, "name": "Spot{i}", "slot": "SwProbe.targets[{i}+1]"},
+        {"name": "Nose", "slot": "SwProbe.targets[0]"}]}]})");
+    const std::string text = write(first);
+    for (const char* expected : {"\"targets\": [\"Face/Nose\", \"Face/Spot0\", \"Face/Spot1\"]", "\"position\": [0.25, 1]",
+                                 "\"position\": [2, -0.5, 3]"})
+        EXPECT_NE(text.find(expected), std::string::npos) << "missing " << expected << " in\n" << text;
+    EXPECT_EQ(text.find("slot"), std::string::npos) << "the file shows the list, not the slots";
+    EXPECT_EQ(text.find("repeat"), std::string::npos);
+    const SceneBuild second = build(text);
+    const auto& targets = probe(second, 0).targets;
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_EQ(targets[0].get(), second.roots[1]->children()[2].get());
+    EXPECT_EQ(targets[2].get(), second.roots[1]->children()[1].get());
+    EXPECT_EQ(write(second), text);
+}
+
 TEST_F(SceneWriterTest, AReferenceThatFitsTwoSameNamedRootsIsRefused) {
     const SceneBuild b = build(R"({"objects": [
       {"name": "Dup", "children": [{"name": "X"}]}, {"name": "Dup", "children": [{"name": "X"}]},
