@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/driver_dump.hpp"
 #include "app/game_app.hpp"
 #include "app/logging.hpp"
 #include "platform/ads_sdk.hpp"
@@ -558,6 +559,8 @@ struct DriverCommands {
         return true;
     }
 
+    static bool dump(Driver& d, const Args& a, std::string& error) { return dumpScene(d.app_, a[1], error); }
+
     static bool quit(Driver& d, const Args&, std::string&) {
         d.quit_ = true;
         return true;
@@ -586,6 +589,7 @@ constexpr DriverCommands::Row kCommands[] = {
     {"ads", "ads [close|SETTINGS]", 0, 1, &DriverCommands::ads},
     {"log", "log", 0, 0, &DriverCommands::log},
     {"shot", "shot FILE", 1, 1, &DriverCommands::shot},
+    {"dump", "dump FILE", 1, 1, &DriverCommands::dump},
     {"quit", "quit", 0, 0, &DriverCommands::quit},
 };
 

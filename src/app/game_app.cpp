@@ -338,12 +338,12 @@ int runMain(int argc, char** argv) {
     else ads::Simulation::instance().setManual(false);
     if (o.checkContent) {
         ContentError ce;
-        int checked = 0;
-        if (!app.loader().checkAll(app.engine(), ce, &checked)) {
+        int checked = 0, prefabs = 0;
+        if (!app.loader().checkAll(app.engine(), ce, &checked, &prefabs)) {
             std::cerr << ce.text() << "\n";
             return 2;
         }
-        std::cerr << "content ok: " << checked << " scene files\n";
+        std::cerr << "content ok: " << checked << " scene files, " << prefabs << " shared prefabs\n";
         return 0;
     }
     if (!o.script.empty()) {

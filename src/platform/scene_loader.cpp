@@ -17,13 +17,22 @@
 //   entry, so a prefab's reference that only makes sense after the override is never resolved.
 // - Every expansion is counted (objects, components, applied values) against SceneLimits:
 //   prefabs inside repeats inside prefabs can multiply a small file into an enormous scene.
+// - Shared prefabs (content/prefabs/<name>.json) are read when a scene first names one and
+//   kept for the build, so their nodes can be pointed at like the scene's own; an error in
+//   one names that file. Inside a shared prefab only shared prefabs are seen, so it means the
+//   same in every scene, and a scene may not have a prefab of the same name as a shared one.
+// - Slots ("this object is entry 24 of Mainscene.Workingitems") are collected while building
+//   and turned into one ordinary pending reference list per field at the end, once gaps and
+//   double claims have been checked: the reference pass then treats them like written lists.
 #include "platform/scene_loader.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 #include <unordered_map>
@@ -501,6 +510,78 @@ std::string parseErrorText(const std::string& what) {
     return s;
 }
 
+std::string sizeText(std::uintmax_t bytes) {
+    if (bytes >= 1024 * 1024) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    if (bytes >= 1024) return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string tooBigText(std::uintmax_t size, std::uintmax_t cap) {
+    return "the file is too big (" + sizeText(size) + "; scene files are at most " + sizeText(cap) + ")";
+}
+
+// Reads a whole content file (a scene or a shared prefab) of at most maxBytes. On failure
+// returns false with what went wrong.
+bool readContentFile(const fs::path& file, std::uintmax_t maxBytes, std::string& text, std::string& why) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec || !fs::exists(st)) {
+        why = "the file does not exist";
+        return false;
+    }
+    if (!fs::is_regular_file(st)) {
+        why = "not a regular file";
+        return false;
+    }
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) {
+        why = "cannot read the file: " + ec.message();
+        return false;
+    }
+    if (size > maxBytes) {
+        why = tooBigText(size, maxBytes);
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        why = "cannot open the file";
+        return false;
+    }
+    // One byte more than its size: a file that grew past the cap meanwhile is still refused.
+    text.assign(static_cast<std::size_t>(size) + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) {
+        why = "cannot read the file";
+        return false;
+    }
+    if (text.size() > maxBytes) {
+        why = tooBigText(text.size(), maxBytes);
+        return false;
+    }
+    return true;
+}
+
+// Parses JSON-with-comments under the nesting cap. On failure fills err's message, line and
+// column (not its file).
+bool parseDocument(std::string_view text, const SceneLimits& limits, Json& doc, ContentError& err) {
+    DomBuilder dom(doc, static_cast<std::size_t>(std::max(1, limits.maxJsonDepth)));
+    if (Json::sax_parse(text.data(), text.data() + text.size(), &dom, Json::input_format_t::json, true, true))
+        return true;
+    std::size_t offset = 0;
+    if (dom.tooDeep) {
+        TextScanner scan(text);
+        offset = scan.depthExceededAt(static_cast<std::size_t>(limits.maxJsonDepth));
+        err.message =
+            "the JSON is nested too deeply (more than " + std::to_string(limits.maxJsonDepth) + " levels of [ and {)";
+    } else {
+        offset = dom.errorPosition > 0 ? dom.errorPosition - 1 : 0;
+        err.message = "malformed JSON: " + parseErrorText(dom.errorText);
+    }
+    if (offset != TextScanner::npos) lineColumn(text, offset, err.line, err.column);
+    return false;
+}
+
 // ---- the builder ----------------------------------------------------------------------------
 
 bool isRefField(const FieldInfo& f) {
@@ -512,9 +593,10 @@ bool isRefField(const FieldInfo& f) {
 }
 
 constexpr std::string_view kTopKeys[] = {"name", "prefabs", "objects"};
-constexpr std::string_view kObjectKeys[] = {"name",  "tag",        "active",   "position", "rotation", "scale",
-                                            "components", "children", "prefab", "override", "repeat"};
-constexpr std::string_view kRepeatKeys[] = {"count", "columns", "origin", "step"};
+constexpr std::string_view kObjectKeys[] = {"name",     "tag",    "active",   "position", "rotation", "scale",
+                                            "components", "children", "prefab", "override", "repeat", "slot"};
+constexpr std::string_view kRepeatKeys[] = {"count", "columns", "origin", "step", "points"};
+constexpr std::string_view kGridKeys[] = {"count", "columns", "origin", "step"};
 
 template <std::size_t N> bool oneOf(std::string_view k, const std::string_view (&set)[N]) {
     return std::find(std::begin(set), std::end(set), k) != std::end(set);
@@ -522,8 +604,12 @@ template <std::size_t N> bool oneOf(std::string_view k, const std::string_view (
 
 class Builder {
 public:
-    Builder(Engine& engine, const SceneLimits& limits, std::string_view text, std::string file)
-        : engine_(engine), lim_(limits), text_(text) {
+    // contentDir holds prefabs/ (the shared prefabs); text and file are the scene's (empty
+    // when only a shared prefab is checked).
+    Builder(Engine& engine, const SceneLimits& limits, const fs::path& contentDir, std::string_view text,
+            std::string file)
+        : engine_(engine), lim_(limits), text_(text), sceneFile_(file) {
+        if (!contentDir.empty()) prefabDir_ = contentDir / "prefabs";
         err_.file = std::move(file);
         resolver_.object = [this](std::string_view path) { return resolve(path, holder_); };
     }
@@ -534,12 +620,32 @@ public:
         roots_ = &sceneRoots_;
         const bool ok = build(doc, expectedName);
         if (!ok) {
-            locate();
-            err = std::move(err_);
+            finishError(err);
             return false;
         }
         out = std::move(sceneRoots_);
         return true;
+    }
+
+    // Checks content/prefabs/<name>.json on its own, as an unused prefab of a scene is checked:
+    // built once into a throw-away tree, its references left out.
+    bool checkShared(const std::string& name, ContentError& err) {
+        roots_ = &sceneRoots_;
+        const bool ok = [&] {
+            const Json* def = sharedPrefab(name, nullptr);
+            if (failed_) return false;
+            if (!def) return fail(nullptr, {}, nullptr, {}, "no shared prefab " + quoteName(name));
+            if (!visitPrefab(keyOf(name), *def, true)) return false;
+            prefabStack_.push_back(keyOf(name));
+            const bool built = checkAside(nullptr, [&] {
+                GameObject* o = newObject(nameOfPrefab(name, true), nullptr, def);
+                return o && applyBody(*def, *o, 1, true, nullptr);
+            });
+            prefabStack_.pop_back();
+            return built;
+        }();
+        if (!ok) finishError(err);
+        return ok;
     }
 
 private:
@@ -554,9 +660,29 @@ private:
         int count = 0, columns = 1;
         Vec3 origin{};
         Vec2 step{1, -1};  // reading order: columns to the right, rows downwards
+        bool atPoints = false;
+        std::vector<Vec3> points;  // the places of a repeat at points, in order
     };
     struct RepeatIndex {
         int i, row, col;
+        bool grid;
+    };
+    // A file of content/prefabs/, kept for the whole build: nodes of its document are what
+    // errors and pending references point at.
+    struct SharedPrefab {
+        std::string label;
+        std::string text;
+        Json doc;
+    };
+    // "this object is entry `index` of the list field `field` of a `cls` component".
+    struct SlotClaim {
+        GameObject* holder;
+        const Json* node;
+        std::string path;  // the list's object, or empty: the scene's only `cls` component
+        std::string cls, field;
+        std::size_t index;
+        std::string_view prefab;
+        bool dropped = false;  // replaced by an instance's own "slot"
     };
 
     // ---- errors ----
@@ -569,21 +695,51 @@ private:
         hasLocKey_ = !atKey.empty();
         err_.objectPath = obj ? pathOf(obj) : std::string();
         err_.field = std::move(field);
-        std::string_view prefab = contextPrefab_;
-        if (prefab.empty() && !prefabStack_.empty()) prefab = prefabStack_.back();
-        if (!prefab.empty()) message += " (in prefab \"" + std::string(prefab) + "\")";
+        errPrefab_ = contextPrefab_;
+        if (errPrefab_.empty() && !prefabStack_.empty()) errPrefab_ = prefabStack_.back();
         err_.message = std::move(message);
         return false;
     }
 
-    void locate() {
-        if (!locNode_ || !doc_) return;
-        std::vector<TextScanner::Step> path;
-        if (!findPath(*doc_, locNode_, path)) return;
-        TextScanner scan(text_);
-        const std::size_t at = scan.locate(path, hasLocKey_ ? &locKey_ : nullptr);
-        if (at == TextScanner::npos) return;
-        lineColumn(text_, at, err_.line, err_.column);
+    // Finds the line and column of the node the error is about, in the scene or in the shared
+    // prefab file that holds it (which then is the error's file), and names the prefab.
+    void finishError(ContentError& err) {
+        bool inShared = false;
+        if (locNode_) {
+            std::vector<TextScanner::Step> path;
+            auto at = [&](const Json& doc, std::string_view text) {
+                path.clear();
+                if (!findPath(doc, locNode_, path)) return false;
+                TextScanner scan(text);
+                const std::size_t off = scan.locate(path, hasLocKey_ ? &locKey_ : nullptr);
+                if (off != TextScanner::npos) lineColumn(text, off, err_.line, err_.column);
+                return true;
+            };
+            if (!doc_ || !at(*doc_, text_))
+                for (auto& [name, sp] : shared_)
+                    if (sp && at(sp->doc, sp->text)) {
+                        err_.file = sp->label;
+                        inShared = true;
+                        break;
+                    }
+        }
+        if (!errPrefab_.empty()) {
+            err_.message += " (in prefab \"" + std::string(errPrefab_) + "\"";
+            if (inShared && !sceneFile_.empty()) err_.message += ", placed by " + sceneFile_;
+            err_.message += ")";
+        }
+        err = std::move(err_);
+    }
+
+    // An error in a file read on the way (a shared prefab), at a place found by the parser.
+    bool failInFile(std::string file, int line, int column, const GameObject* obj, std::string message) {
+        if (failed_) return false;
+        fail(nullptr, {}, obj, "prefab", std::move(message));
+        err_.file = std::move(file);
+        err_.line = line;
+        err_.column = column;
+        errPrefab_ = {};
+        return false;
     }
 
     // "Canvas/Row/Slot[2]": the path as the scene will know it (roots of this build).
@@ -661,10 +817,101 @@ private:
         for (const Json& e : *objects)
             if (!buildEntry(e, nullptr, 1)) return false;
         if (!checkUnusedPrefabs()) return false;
+        if (!resolveSlots()) return false;
         return resolvePending();
     }
 
     // ---- prefabs: shape, unknown names and cycles, before anything is built ----
+
+    bool inFilePrefab(std::string_view name) const { return prefabs_ && prefabs_->is_object() && member(*prefabs_, name); }
+
+    // The key a prefab name is known by for the whole build: a view into the document that
+    // names it (a "prefabs" key, or the name of a loaded shared file), which outlives the build.
+    std::string_view keyOf(std::string_view name) const {
+        if (prefabs_ && prefabs_->is_object()) {
+            auto it = prefabs_->find(name);
+            if (it != prefabs_->end()) return it.key();
+        }
+        auto sh = shared_.find(name);
+        return sh != shared_.end() ? std::string_view(sh->first) : name;
+    }
+
+    // Inside a shared prefab only shared prefabs are seen: it means the same in every scene.
+    bool inSharedPrefab() const { return !prefabStack_.empty() && !inFilePrefab(prefabStack_.back()); }
+
+    // content/prefabs/<name>.json, read and parsed on first use. nullptr when there is none,
+    // and also (with the error set) when the file is broken.
+    const Json* sharedPrefab(std::string_view name, const GameObject* obj) {
+        if (prefabDir_.empty() || !SceneLoader::validSceneName(name)) return nullptr;
+        if (auto it = shared_.find(name); it != shared_.end()) return it->second ? &it->second->doc : nullptr;
+        const fs::path file = prefabDir_ / (std::string(name) + ".json");
+        std::error_code ec;
+        if (!fs::exists(file, ec)) {
+            shared_.emplace(std::string(name), nullptr);
+            return nullptr;
+        }
+        auto sp = std::make_unique<SharedPrefab>();
+        sp->label = file.string();
+        const std::string usedBy = " (shared prefab " + quoteName(name) +
+                                   (sceneFile_.empty() ? std::string(")") : ", placed by " + sceneFile_ + ")");
+        std::string why;
+        if (!readContentFile(file, lim_.maxFileBytes, sp->text, why)) {
+            failInFile(sp->label, 0, 0, obj, why + usedBy);
+            return nullptr;
+        }
+        sharedBytes_ += sp->text.size();
+        if (sharedBytes_ > lim_.maxFileBytes) {
+            failInFile(sp->label, 0, 0, obj,
+                       "the shared prefabs of this scene are more than " + sizeText(lim_.maxFileBytes) + " together" +
+                           usedBy);
+            return nullptr;
+        }
+        ContentError perr;
+        if (!parseDocument(sp->text, lim_, sp->doc, perr)) {
+            failInFile(sp->label, perr.line, perr.column, obj, perr.message + usedBy);
+            return nullptr;
+        }
+        const Json* def = &sp->doc;
+        const std::string key(name);
+        shared_[key] = std::move(sp);
+        if (!def->is_object()) {
+            fail(def, {}, obj, {},
+                 "a shared prefab file holds one object description {\"name\": ...}, got " + std::string(kindOfJson(*def)) +
+                     usedBy);
+            errPrefab_ = {};
+            return nullptr;
+        }
+        return def;
+    }
+
+    // The description `name` stands for where it is used: the scene file's own prefabs
+    // (unless used inside a shared prefab), then content/prefabs/. nullptr when unknown or
+    // broken (failed_ tells which).
+    const Json* findPrefab(std::string_view name, bool fromShared, const GameObject* obj) {
+        if (!fromShared && inFilePrefab(name)) return member(*prefabs_, name);
+        return sharedPrefab(name, obj);
+    }
+
+    std::string unknownPrefab(const std::string& name, bool fromShared) const {
+        std::vector<std::string> names = fromShared ? std::vector<std::string>() : prefabNames();
+        for (std::string& n : sharedPrefabNames()) names.push_back(std::move(n));
+        std::string s = "unknown prefab " + quoteName(name) + suggestion(name, names);
+        if (fromShared && inFilePrefab(name))
+            s += " (a shared prefab uses only shared prefabs, not those of the scene that places it)";
+        else if (!SceneLoader::validSceneName(name))
+            s += " (a shared prefab's name is its file name: letters, digits, '_', '-' and spaces)";
+        return s;
+    }
+
+    std::vector<std::string> sharedPrefabNames() const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        if (prefabDir_.empty() || !fs::is_directory(prefabDir_, ec)) return out;
+        fs::directory_iterator it(prefabDir_, ec), end;
+        for (int n = 0; !ec && it != end && n < 1000; it.increment(ec), ++n)
+            if (it->path().extension() == ".json") out.push_back(it->path().stem().string());
+        return out;
+    }
 
     bool checkPrefabs() {
         if (!prefabs_) return true;
@@ -677,22 +924,16 @@ private:
             if (!it.value().is_object())
                 return fail(&it.value(), {}, nullptr, {},
                             "prefab " + quoteName(it.key()) + " must be an object, got " + kindOfJson(it.value()));
+            // One name, one prefab: which of the two a scene meant cannot be guessed.
+            std::error_code ec;
+            if (!prefabDir_.empty() && SceneLoader::validSceneName(it.key()) &&
+                fs::exists(prefabDir_ / (it.key() + ".json"), ec))
+                return fail(prefabs_, it.key(), nullptr, {},
+                            "prefab " + quoteName(it.key()) + " is also a shared prefab (" +
+                                (prefabDir_ / (it.key() + ".json")).string() + "); rename one of them");
         }
-        // Edges: prefab -> every prefab its description instantiates (itself or in its children).
-        for (auto it = prefabs_->begin(); it != prefabs_->end(); ++it) {
-            auto& list = edges_[it.key()];
-            if (!collectEdges(it.value(), list, 0)) return false;
-            for (auto& [target, node] : list)
-                if (!member(*prefabs_, target)) {
-                    contextPrefab_ = it.key();
-                    return fail(node, {}, nullptr, "prefab",
-                                "unknown prefab " + quoteName(target) + suggestion(target, prefabNames()));
-                }
-        }
-        std::unordered_map<std::string_view, int> color;  // 0 new, 1 on the path, 2 done
-        std::vector<std::string_view> stack;
         for (auto it = prefabs_->begin(); it != prefabs_->end(); ++it)
-            if (!visitPrefab(it.key(), color, stack)) return false;
+            if (!visitPrefab(it.key(), it.value(), false)) return false;
         return true;
     }
 
@@ -706,29 +947,37 @@ private:
         return true;
     }
 
-    bool visitPrefab(std::string_view name, std::unordered_map<std::string_view, int>& color,
-                     std::vector<std::string_view>& stack) {
-        int& c = color[name];
-        if (c == 2) return true;
-        if (stack.size() > static_cast<std::size_t>(lim_.maxDepth))
-            return fail(member(*prefabs_, name), {}, nullptr, {},
-                        "prefabs are nested deeper than " + std::to_string(lim_.maxDepth) + " levels");
-        c = 1;
-        stack.push_back(name);
-        for (auto& [target, node] : edges_[std::string(name)]) {
-            const int tc = color[target];
+    // Depth first over the prefabs a description places (itself or in its children), once
+    // per prefab: unknown names, cycles and nesting depth, reading the shared files reached.
+    bool visitPrefab(std::string_view name, const Json& def, bool shared) {
+        if (color_[name] == 2) return true;
+        if (prefabPath_.size() > static_cast<std::size_t>(lim_.maxDepth))
+            return fail(&def, {}, nullptr, {}, "prefabs are nested deeper than " + std::to_string(lim_.maxDepth) + " levels");
+        color_[name] = 1;
+        prefabPath_.push_back(name);
+        std::vector<std::pair<std::string_view, const Json*>> edges;
+        collectEdges(def, edges, 0);
+        for (auto& [target, node] : edges) {
+            const Json* tdef = findPrefab(target, shared, nullptr);
+            if (failed_) return false;
+            if (!tdef) {
+                contextPrefab_ = name;
+                return fail(node, {}, nullptr, "prefab", unknownPrefab(std::string(target), shared));
+            }
+            const std::string_view tkey = keyOf(target);
+            const int tc = color_[tkey];
             if (tc == 1) {
                 std::string cycle;
-                auto from = std::find(stack.begin(), stack.end(), target);
-                for (auto s = from; s != stack.end(); ++s) cycle += std::string(*s) + " -> ";
-                cycle += std::string(target);
+                auto from = std::find(prefabPath_.begin(), prefabPath_.end(), tkey);
+                for (auto s = from; s != prefabPath_.end(); ++s) cycle += std::string(*s) + " -> ";
+                cycle += std::string(tkey);
                 contextPrefab_ = name;
                 return fail(node, {}, nullptr, "prefab", "prefab cycle: " + cycle);
             }
-            if (tc == 0 && !visitPrefab(target, color, stack)) return false;
+            if (tc == 0 && !visitPrefab(tkey, *tdef, shared || !inFilePrefab(tkey))) return false;
         }
-        stack.pop_back();
-        color[name] = 2;
+        prefabPath_.pop_back();
+        color_[name] = 2;
         return true;
     }
 
@@ -739,8 +988,10 @@ private:
         return out;
     }
 
-    std::string nameOfPrefab(const std::string& key) const {
-        const Json* def = prefabs_ ? member(*prefabs_, key) : nullptr;
+    // The name an instance takes when it gives none: the prefab's "name", else its key.
+    // (A broken shared file is reported at `at`, where the instance would be placed.)
+    std::string nameOfPrefab(const std::string& key, bool fromShared, const GameObject* at = nullptr) {
+        const Json* def = findPrefab(key, fromShared, at);
         const Json* n = def ? member(*def, "name") : nullptr;
         return n && n->is_string() ? n->get<std::string>() : key;
     }
@@ -755,8 +1006,8 @@ private:
             used_.insert(it.key());
             prefabStack_.push_back(it.key());
             const bool ok = checkAside(nullptr, [&] {
-                GameObject* o = newObject(nameOfPrefab(it.key()), nullptr, &it.value());
-                return o && applyBody(it.value(), *o, 1, true);
+                GameObject* o = newObject(nameOfPrefab(it.key(), false), nullptr, &it.value());
+                return o && applyBody(it.value(), *o, 1, true, nullptr);
             });
             prefabStack_.pop_back();
             if (!ok) return false;
@@ -771,10 +1022,12 @@ private:
         std::vector<std::unique_ptr<GameObject>> scratch;
         auto* const savedRoots = roots_;
         const std::size_t mark = pending_.size();
+        const std::size_t slotMark = slots_.size();
         asidePrefix_ = parent ? pathOf(parent) + "/" : std::string();
         roots_ = &scratch;
         const bool ok = buildIt();
         pending_.resize(mark);
+        slots_.resize(slotMark, SlotClaim{});
         asidePrefix_.clear();
         roots_ = savedRoots;  // an error has taken its object path already
         return ok;
@@ -808,16 +1061,41 @@ private:
         if (!readRepeat(entry, *rep, parent, r)) return false;
         if (r.count == 0) {
             // Nothing is placed, but the entry is still checked.
-            const RepeatIndex first{0, 0, 0};
+            const RepeatIndex first{0, 0, 0, !r.atPoints};
             return checkAside(parent, [&] { return buildOne(entry, nullptr, level, &first) != nullptr; });
         }
         for (int i = 0; i < r.count; ++i) {
-            const RepeatIndex ri{i, i / r.columns, i % r.columns};
+            const RepeatIndex ri{i, r.atPoints ? 0 : i / r.columns, r.atPoints ? i : i % r.columns, !r.atPoints};
             GameObject* o = buildOne(entry, parent, level, &ri);
             if (!o) return false;
-            o->transform().setLocalPosition({r.origin.x + static_cast<float>(ri.col) * r.step.x,
-                                             r.origin.y + static_cast<float>(ri.row) * r.step.y, r.origin.z});
+            if (r.atPoints) o->transform().setLocalPosition(r.points[static_cast<std::size_t>(i)]);
+            else
+                o->transform().setLocalPosition({r.origin.x + static_cast<float>(ri.col) * r.step.x,
+                                                 r.origin.y + static_cast<float>(ri.row) * r.step.y, r.origin.z});
         }
+        return true;
+    }
+
+    // "repeat": {"points": [[x, y], [x, y, z], ...]}: one object at each point, in order.
+    bool readPoints(const Json& r, const Json& pts, GameObject* parent, Repeat& out) {
+        for (const std::string_view k : kGridKeys)
+            if (member(r, k))
+                return fail(&r, k, parent, "repeat." + std::string(k),
+                            "a repeat at \"points\" is placed by its points alone; remove " + quoteName(k));
+        if (!pts.is_array())
+            return fail(&pts, {}, parent, "repeat.points",
+                        std::string("expected a list of points [[x, y], ...], got ") + kindOfJson(pts));
+        if (pts.size() > static_cast<std::size_t>(lim_.maxRepeat))
+            return fail(&pts, {}, parent, "repeat.points",
+                        std::to_string(pts.size()) + " points are more than the limit of " +
+                            std::to_string(lim_.maxRepeat) + " objects per repeat");
+        out.atPoints = true;
+        out.points.resize(pts.size());
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const std::string e = detail::fromJson(pts[i], out.points[i]);
+            if (!e.empty()) return fail(&pts[i], {}, parent, "repeat.points", "point " + std::to_string(i) + ": " + e);
+        }
+        out.count = static_cast<int>(pts.size());
         return true;
     }
 
@@ -825,17 +1103,20 @@ private:
         if (!r.is_object())
             return fail(&r, {}, parent, "repeat",
                         std::string("\"repeat\" must be an object {\"count\": N, \"columns\": C, \"origin\": [x, y], "
-                                    "\"step\": [dx, dy]}, got ") +
+                                    "\"step\": [dx, dy]} or {\"points\": [[x, y], ...]}, got ") +
                             kindOfJson(r));
         for (auto it = r.begin(); it != r.end(); ++it)
             if (!oneOf(it.key(), kRepeatKeys))
                 return fail(&r, it.key(), parent, "repeat." + it.key(),
                             "unknown key " + quoteName(it.key()) + " in \"repeat\"" + suggestion(it.key(), kRepeatKeys));
+        const Json* pts = member(r, "points");
         if (member(entry, "position"))
             return fail(&entry, "position", parent, "position",
-                        "a repeated entry takes its positions from repeat.origin and repeat.step; remove \"position\"");
+                        pts ? "a repeated entry takes its positions from repeat.points; remove \"position\""
+                            : "a repeated entry takes its positions from repeat.origin and repeat.step; remove \"position\"");
+        if (pts) return readPoints(r, *pts, parent, out);
         const Json* count = member(r, "count");
-        if (!count) return fail(&r, {}, parent, "repeat.count", "\"repeat\" needs a \"count\"");
+        if (!count) return fail(&r, {}, parent, "repeat.count", "\"repeat\" needs a \"count\" (a grid) or \"points\"");
         std::int64_t n = 0;
         if (!readInt(*count, n)) return fail(count, {}, parent, "repeat.count", "expected a whole number, got " + describe(*count));
         if (n < 0) return fail(count, {}, parent, "repeat.count", "the repeat count must be 0 or more, got " + std::to_string(n));
@@ -862,7 +1143,8 @@ private:
         return true;
     }
 
-    // {i}, {row} and {col} in a repeated name; any other {word} is a typo.
+    // {i}, {row} and {col} in a repeated name or slot ({row} and {col} on a grid only); any other
+    // {word} is a typo.
     bool substitute(const std::string& raw, const RepeatIndex& ri, std::string& out, std::string& bad) const {
         out.clear();
         for (std::size_t p = 0; p < raw.size();) {
@@ -871,8 +1153,8 @@ private:
                 if (close != std::string::npos) {
                     const std::string_view tok = std::string_view(raw).substr(p + 1, close - p - 1);
                     if (tok == "i") out += std::to_string(ri.i);
-                    else if (tok == "row") out += std::to_string(ri.row);
-                    else if (tok == "col") out += std::to_string(ri.col);
+                    else if (tok == "row" && ri.grid) out += std::to_string(ri.row);
+                    else if (tok == "col" && ri.grid) out += std::to_string(ri.col);
                     else {
                         bad = std::string(raw.substr(p, close - p + 1));
                         return false;
@@ -886,6 +1168,10 @@ private:
         return true;
     }
 
+    static const char* placeholders(const RepeatIndex& ri) {
+        return ri.grid ? " (use {i}, {row} or {col})" : " (a repeat at points has {i} only)";
+    }
+
     GameObject* buildOne(const Json& entry, GameObject* parent, int level, const RepeatIndex* ri) {
         std::string name;
         const Json* n = member(entry, "name");
@@ -895,27 +1181,28 @@ private:
             if (ri) {
                 std::string sub, bad;
                 if (!substitute(n->get_ref<const std::string&>(), *ri, sub, bad)) {
-                    fail(n, {}, parent, "name",
-                         "unknown placeholder " + quoteName(bad) + " in a repeated name (use {i}, {row} or {col})");
+                    fail(n, {}, parent, "name", "unknown placeholder " + quoteName(bad) + " in a repeated name" + placeholders(*ri));
                     return nullptr;
                 }
                 name = std::move(sub);
             }
         } else if (p && p->is_string()) {
-            name = nameOfPrefab(p->get<std::string>());
+            name = nameOfPrefab(p->get<std::string>(), inSharedPrefab(), parent);
+            if (failed_) return nullptr;
         } else if (!n) {
             fail(&entry, {}, parent, {}, "an object needs a \"name\" (or a \"prefab\" to take it from)");
             return nullptr;
         }
         GameObject* o = newObject(std::move(name), parent, &entry);
         if (!o) return nullptr;
-        if (!applyBody(entry, *o, level, false)) return nullptr;
+        if (!applyBody(entry, *o, level, false, ri)) return nullptr;
         return o;
     }
 
     // Applies one description (a scene entry or a prefab) to obj; a prefab it names is applied
     // first, so the description's own keys win.
-    bool applyBody(const Json& def, GameObject& obj, int level, bool inPrefabDef) {
+    // ri is the repeat index of a repeated entry (for {i} in its slot), else nullptr.
+    bool applyBody(const Json& def, GameObject& obj, int level, bool inPrefabDef, const RepeatIndex* ri) {
         if (!spend(1, &def, &obj)) return false;
         for (auto it = def.begin(); it != def.end(); ++it)
             if (!oneOf(it.key(), kObjectKeys))
@@ -928,22 +1215,27 @@ private:
         if (over && !prefab)
             return fail(&def, "override", &obj, "override", "\"override\" is only for prefab instances (add \"prefab\")");
         const std::size_t pendingMark = pending_.size();
+        const std::size_t slotMark = slots_.size();
 
         if (prefab) {
             if (!prefab->is_string())
                 return fail(prefab, {}, &obj, "prefab", "\"prefab\" must be a prefab name, got " + describe(*prefab));
             const std::string& pname = prefab->get_ref<const std::string&>();
-            const Json* pdef = prefabs_ ? member(*prefabs_, pname) : nullptr;
-            if (!pdef)
-                return fail(prefab, {}, &obj, "prefab", "unknown prefab " + quoteName(pname) + suggestion(pname, prefabNames()));
-            if (std::find(prefabStack_.begin(), prefabStack_.end(), pname) != prefabStack_.end())
+            const bool fromShared = inSharedPrefab();
+            const Json* pdef = findPrefab(pname, fromShared, &obj);
+            if (failed_) return false;
+            if (!pdef) return fail(prefab, {}, &obj, "prefab", unknownPrefab(pname, fromShared));
+            const std::string_view key = keyOf(pname);
+            // A shared prefab's own graph is checked where a scene first uses it.
+            if (!visitPrefab(key, *pdef, fromShared || !inFilePrefab(key))) return false;
+            if (std::find(prefabStack_.begin(), prefabStack_.end(), key) != prefabStack_.end())
                 return fail(prefab, {}, &obj, "prefab", "prefab cycle: " + quoteName(pname) + " contains itself");
             if (prefabStack_.size() >= static_cast<std::size_t>(lim_.maxDepth))
                 return fail(prefab, {}, &obj, "prefab",
                             "prefabs are nested deeper than " + std::to_string(lim_.maxDepth) + " levels");
-            used_.insert(pname);
-            prefabStack_.push_back(pname);
-            const bool ok = applyBody(*pdef, obj, level, true);
+            used_.insert(std::string(key));
+            prefabStack_.push_back(key);
+            const bool ok = applyBody(*pdef, obj, level, true, nullptr);
             prefabStack_.pop_back();
             if (!ok) return false;
         }
@@ -993,6 +1285,12 @@ private:
                 if (sc->size() == 2) s.z = 1;
             }
             obj.transform().setLocalScale(s);
+        }
+        if (const Json* sl = member(def, "slot")) {
+            // An instance's slot replaces the one its prefab gave the same object.
+            for (std::size_t i = slotMark; i < slots_.size(); ++i)
+                if (slots_[i].holder == &obj) slots_[i].dropped = true;
+            if (!addSlots(*sl, obj, ri)) return false;
         }
         if (over && !applyOverride(*over, obj, pendingMark)) return false;
         if (const Json* comps = member(def, "components")) {
@@ -1147,6 +1445,210 @@ private:
                             "override " + quoteName(k) + " must be an object {\"field\": value}, got " + kindOfJson(it.value()));
             if (!applyFields(it.value(), *found, *target, true, pendingMark)) return false;
         }
+        return true;
+    }
+
+    // ---- named list slots ----
+
+    // "slot": "Mainscene.Workingitems[24]" (or a list of such, or "Path/To/Object/Class.field[k]"
+    // when the scene has more than one component of that class).
+    bool addSlots(const Json& v, GameObject& obj, const RepeatIndex* ri) {
+        if (v.is_array()) {
+            if (v.empty()) return fail(&v, {}, &obj, "slot", "an empty \"slot\" list; give one or more slots, or none");
+            for (const Json& e : v)
+                if (!addSlot(e, obj, ri)) return false;
+            return true;
+        }
+        return addSlot(v, obj, ri);
+    }
+
+    bool addSlot(const Json& v, GameObject& obj, const RepeatIndex* ri) {
+        static constexpr const char* kForm =
+            "write CLASS.FIELD[INDEX], e.g. \"Mainscene.Workingitems[24]\", or PATH/CLASS.FIELD[INDEX]";
+        if (!v.is_string()) return fail(&v, {}, &obj, "slot", std::string("expected a slot string (") + kForm + "), got " + describe(v));
+        std::string text = v.get<std::string>();
+        if (ri) {
+            std::string sub, bad;
+            if (!substitute(text, *ri, sub, bad))
+                return fail(&v, {}, &obj, "slot", "unknown placeholder " + quoteName(bad) + " in a repeated slot" + placeholders(*ri));
+            text = std::move(sub);
+        } else if (text.find('{') != std::string::npos) {
+            return fail(&v, {}, &obj, "slot", "bad slot " + quoteName(text) + ": placeholders like {i} work in a repeated entry only");
+        }
+        SlotClaim c{&obj, &v, {}, {}, {}, 0, prefabStack_.empty() ? std::string_view() : prefabStack_.back()};
+        const auto open = text.rfind('[');
+        if (text.empty() || text.back() != ']' || open == std::string::npos)
+            return fail(&v, {}, &obj, "slot", "bad slot " + quoteName(text) + ": " + kForm);
+        // The index: a whole number, or a sum such as 72+3 (what "72+{i}" becomes).
+        std::size_t index = 0;
+        const std::string_view num = std::string_view(text).substr(open + 1, text.size() - open - 2);
+        std::size_t term = 0;
+        int digits = 0;
+        bool ok = !num.empty();
+        for (std::size_t k = 0; k <= num.size() && ok; ++k) {
+            if (k == num.size() || num[k] == '+') {
+                ok = digits > 0;
+                index += term;
+                term = 0;
+                digits = 0;
+            } else if (num[k] >= '0' && num[k] <= '9' && digits < 7) {
+                term = term * 10 + static_cast<std::size_t>(num[k] - '0');
+                ++digits;
+            } else {
+                ok = false;
+            }
+        }
+        if (!ok) return fail(&v, {}, &obj, "slot", "bad slot " + quoteName(text) + ": the index is a whole number (" + kForm + ")");
+        if (index >= static_cast<std::size_t>(lim_.maxObjects))
+            return fail(&v, {}, &obj, "slot",
+                        "slot index " + std::to_string(index) + " is more than a scene can have (" +
+                            std::to_string(lim_.maxObjects) + " objects)");
+        c.index = index;
+        const std::string head = text.substr(0, open);
+        const auto slash = head.rfind('/');
+        const std::string spec = slash == std::string::npos ? head : head.substr(slash + 1);
+        if (slash != std::string::npos) c.path = head.substr(0, slash);
+        const auto dot = spec.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == spec.size() || spec.find('.', dot + 1) != std::string::npos ||
+            (slash != std::string::npos && c.path.empty()))
+            return fail(&v, {}, &obj, "slot", "bad slot " + quoteName(text) + ": " + kForm);
+        c.cls = spec.substr(0, dot);
+        c.field = spec.substr(dot + 1);
+        slots_.push_back(std::move(c));
+        return true;
+    }
+
+    // "entries 3, 7 to 9" from the missing ranges [first, last].
+    static std::string rangesText(const std::vector<std::pair<std::size_t, std::size_t>>& missing) {
+        const bool one = missing.size() == 1 && missing[0].first == missing[0].second;
+        std::string s = one ? "entry " : "entries ";
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            if (i > 0) s += ", ";
+            if (s.size() > 200) return s + "...";
+            const auto [a, b] = missing[i];
+            s += std::to_string(a);
+            if (b > a) s += (b == a + 1 ? ", " : " to ") + std::to_string(b);
+        }
+        return s;
+    }
+
+    void componentsOf(const GameObject& o, std::string_view cls, std::vector<Component*>& out) const {
+        for (auto& c : o.components())
+            if (c->classInfo().isA(cls)) out.push_back(c.get());
+        for (auto& ch : o.children()) componentsOf(*ch, cls, out);
+    }
+
+    // Once the tree is complete: every list named by slots becomes a pending reference list, in
+    // index order, after the checks for gaps and for two objects in one entry.
+    bool resolveSlots() {
+        struct List {
+            Component* comp;
+            const FieldInfo* field;
+            std::vector<const SlotClaim*> claims;  // in the order of the file
+        };
+        std::vector<List> lists;
+        std::map<std::pair<const Component*, const FieldInfo*>, std::size_t> listOf;
+        std::unordered_map<std::string, std::vector<Component*>> byClass;
+        for (const SlotClaim& c : slots_) {
+            if (c.dropped) continue;
+            contextPrefab_ = c.prefab;
+            const std::string what = "slot " + quoteName((c.path.empty() ? std::string() : c.path + "/") + c.cls + "." + c.field +
+                                                         "[" + std::to_string(c.index) + "]");
+            Component* comp = nullptr;
+            if (!c.path.empty()) {
+                GameObject* o = resolve(c.path, c.holder);
+                if (!o) return fail(c.node, {}, c.holder, "slot", what + ": " + problem_);
+                std::vector<Component*> found;
+                for (auto& k : o->components())
+                    if (k->classInfo().isA(c.cls)) found.push_back(k.get());
+                if (found.size() != 1)
+                    return fail(c.node, {}, c.holder, "slot",
+                                what + ": object " + quoteName(pathOf(o), 200) + " has " +
+                                    (found.empty() ? std::string("no ") : std::to_string(found.size()) + " ") + c.cls +
+                                    (found.size() > 1 ? " components" : " component"));
+                comp = found[0];
+            } else {
+                auto [it, fresh] = byClass.try_emplace(c.cls);
+                if (fresh)
+                    for (auto& r : sceneRoots_) componentsOf(*r, c.cls, it->second);
+                const std::vector<Component*>& found = it->second;
+                if (found.empty())
+                    return fail(c.node, {}, c.holder, "slot",
+                                what + ": the scene has no " + c.cls + " component" +
+                                    suggestion(c.cls, [] {
+                                        std::vector<std::string> names;
+                                        for (const ClassInfo* ci : Registry::instance().all()) names.push_back(ci->name);
+                                        return names;
+                                    }()));
+                if (found.size() > 1)
+                    return fail(c.node, {}, c.holder, "slot",
+                                what + ": the scene has " + std::to_string(found.size()) + " " + c.cls + " components (on " +
+                                    quoteName(pathOf(&found[0]->gameObject()), 200) + " and " +
+                                    quoteName(pathOf(&found[1]->gameObject()), 200) + "); name the one meant: \"" +
+                                    pathOf(&found[0]->gameObject()) + "/" + c.cls + "." + c.field + "[" +
+                                    std::to_string(c.index) + "]\"");
+                comp = found[0];
+            }
+            const FieldInfo* f = comp->classInfo().field(c.field);
+            if (!f) {
+                std::vector<std::string> names;
+                for (const FieldInfo* fi : comp->classInfo().allFields()) names.push_back(fi->name);
+                return fail(c.node, {}, c.holder, "slot",
+                            what + ": unknown field " + quoteName(c.field) + " on " + comp->className() + suggestion(c.field, names));
+            }
+            if (f->kind != FieldKind::List || (f->elementKind != FieldKind::ObjectRef && f->elementKind != FieldKind::ComponentRef))
+                return fail(c.node, {}, c.holder, "slot",
+                            what + ": " + comp->className() + "." + f->name + " is a field of type " + f->typeName() +
+                                ", not a list of objects or components");
+            const auto [at, fresh] = listOf.try_emplace({comp, f}, lists.size());
+            if (fresh) lists.push_back({comp, f, {}});
+            lists[at->second].claims.push_back(&c);
+        }
+        // A list written in the file as well: the first such entry per list.
+        std::map<std::size_t, const Pending*> written;
+        for (const Pending& p : pending_)
+            if (auto it = listOf.find({p.comp, p.field}); it != listOf.end()) written.try_emplace(it->second, &p);
+        for (std::size_t li = 0; li < lists.size(); ++li) {
+            List& l = lists[li];
+            GameObject& owner = l.comp->gameObject();
+            const std::string listName = l.comp->className() + "." + l.field->name;
+            contextPrefab_ = {};
+            if (auto w = written.find(li); w != written.end())
+                return fail(w->second->value, {}, &owner, listName,
+                            listName + " is filled by slots (the first on " + quoteName(pathOf(l.claims.front()->holder), 200) +
+                                "); remove the list written here or those slots");
+            // In index order; of two claims of one entry the later in the file is the mistake.
+            std::stable_sort(l.claims.begin(), l.claims.end(),
+                             [](const SlotClaim* a, const SlotClaim* b) { return a->index < b->index; });
+            std::vector<std::pair<std::size_t, std::size_t>> missing;
+            const SlotClaim* afterGap = nullptr;
+            std::size_t next = 0;
+            for (std::size_t k = 0; k < l.claims.size(); ++k) {
+                const SlotClaim& c = *l.claims[k];
+                if (k > 0 && l.claims[k - 1]->index == c.index) {
+                    contextPrefab_ = c.prefab;
+                    return fail(c.node, {}, c.holder, "slot",
+                                "entry " + std::to_string(c.index) + " of " + listName + " is claimed twice: by " +
+                                    quoteName(pathOf(l.claims[k - 1]->holder), 200) + " and by " +
+                                    quoteName(pathOf(c.holder), 200));
+                }
+                if (c.index > next) {
+                    missing.emplace_back(next, c.index - 1);
+                    if (!afterGap) afterGap = &c;
+                }
+                next = c.index + 1;
+            }
+            if (!missing.empty())
+                return fail(afterGap->node, {}, &owner, listName,
+                            listName + " has slots up to entry " + std::to_string(next - 1) + " but none for " +
+                                rangesText(missing) + " (every entry from 0 needs one object)");
+            Json paths = Json::array();
+            for (const SlotClaim* c : l.claims) paths.push_back(pathOf(c->holder));
+            slotLists_.push_back(std::move(paths));
+            slotClaimsOf_[&slotLists_.back()] = l.claims;
+            pending_.push_back({l.comp, l.field, &slotLists_.back(), &owner, {}});
+        }
+        contextPrefab_ = {};
         return true;
     }
 
@@ -1320,7 +1822,16 @@ private:
                 else e += " (" + problem_ + ")";
             }
             contextPrefab_ = p.prefab;
-            return fail(p.value, {}, p.holder, p.comp->className() + "." + p.field->name, e);
+            const Json* at = p.value;
+            // A list made from slots is not in any file: point at the slot of the entry that failed.
+            if (auto sl = slotClaimsOf_.find(p.value); sl != slotClaimsOf_.end() && !sl->second.empty()) {
+                std::size_t k = 0;
+                if (e.rfind("element ", 0) == 0) k = static_cast<std::size_t>(std::strtoul(e.c_str() + 8, nullptr, 10));
+                const SlotClaim* c = sl->second[std::min(k, sl->second.size() - 1)];
+                at = c->node;
+                contextPrefab_ = c->prefab;
+            }
+            return fail(at, {}, p.holder, p.comp->className() + "." + p.field->name, e);
         }
         return true;
     }
@@ -1333,8 +1844,17 @@ private:
     std::vector<std::unique_ptr<GameObject>> sceneRoots_;
     std::vector<std::unique_ptr<GameObject>>* roots_ = &sceneRoots_;
     std::string asidePrefix_;  // where a tree built aside would be (for error paths)
-    std::unordered_map<std::string, std::vector<std::pair<std::string_view, const Json*>>> edges_;
     std::unordered_set<std::string> used_;
+    // prefab graph check: 0 new, 1 on the current path, 2 done; keys are keyOf() views
+    std::unordered_map<std::string_view, int> color_;
+    std::vector<std::string_view> prefabPath_;
+    fs::path prefabDir_;
+    std::string sceneFile_;
+    std::map<std::string, std::unique_ptr<SharedPrefab>, std::less<>> shared_;  // nullptr: no such file
+    std::uintmax_t sharedBytes_ = 0;
+    std::vector<SlotClaim> slots_;
+    std::deque<Json> slotLists_;  // the lists slots make (pending references point at them)
+    std::unordered_map<const Json*, std::vector<const SlotClaim*>> slotClaimsOf_;
     // Prefabs being applied, innermost last. The views point into the document (prefab keys
     // and "prefab" values), which outlives the build, so pending references may keep them.
     std::vector<std::string_view> prefabStack_;
@@ -1362,43 +1882,21 @@ private:
     std::string locKey_;
     bool hasLocKey_ = false;
     std::string_view contextPrefab_;
+    std::string_view errPrefab_;
 };
 
-std::string sizeText(std::uintmax_t bytes) {
-    if (bytes >= 1024 * 1024) return std::to_string(bytes / (1024 * 1024)) + " MiB";
-    if (bytes >= 1024) return std::to_string(bytes / 1024) + " KiB";
-    return std::to_string(bytes) + " bytes";
-}
-
-bool buildText(Engine& engine, const SceneLimits& limits, std::string_view text, std::string label,
-               const std::string& expectedName, SceneBuild& out, ContentError& err) {
+bool buildText(Engine& engine, const SceneLimits& limits, const fs::path& contentDir, std::string_view text,
+               std::string label, const std::string& expectedName, SceneBuild& out, ContentError& err) {
     err = ContentError{};
     err.file = label;
     if (text.size() > limits.maxFileBytes) {
-        err.message = "the file is too big (" + sizeText(text.size()) + "; scene files are at most " +
-                      sizeText(limits.maxFileBytes) + ")";
+        err.message = tooBigText(text.size(), limits.maxFileBytes);
         return false;
     }
     try {
         Json doc;
-        DomBuilder dom(doc, static_cast<std::size_t>(std::max(1, limits.maxJsonDepth)));
-        const bool parsed = Json::sax_parse(text.data(), text.data() + text.size(), &dom, Json::input_format_t::json,
-                                            true, true);
-        if (!parsed) {
-            std::size_t offset = 0;
-            if (dom.tooDeep) {
-                TextScanner scan(text);
-                offset = scan.depthExceededAt(static_cast<std::size_t>(limits.maxJsonDepth));
-                err.message = "the JSON is nested too deeply (more than " + std::to_string(limits.maxJsonDepth) +
-                              " levels of [ and {)";
-            } else {
-                offset = dom.errorPosition > 0 ? dom.errorPosition - 1 : 0;
-                err.message = "malformed JSON: " + parseErrorText(dom.errorText);
-            }
-            if (offset != TextScanner::npos) lineColumn(text, offset, err.line, err.column);
-            return false;
-        }
-        Builder b(engine, limits, text, label);
+        if (!parseDocument(text, limits, doc, err)) return false;
+        Builder b(engine, limits, contentDir, text, label);
         std::vector<std::unique_ptr<GameObject>> roots;
         if (!b.run(doc, expectedName, roots, err)) return false;
         out.roots = std::move(roots);
@@ -1458,46 +1956,20 @@ bool SceneLoader::build(Engine& engine, const std::string& sceneName, SceneBuild
     const std::string label = file.string();
     err.file = label;
     std::error_code ec;
-    const fs::file_status st = fs::status(file, ec);
-    if (ec || !fs::exists(st)) {
+    if (!fs::exists(file, ec)) {
         err.message = "no scene " + quoteName(sceneName) + " (the file does not exist)";
         return false;
     }
-    if (!fs::is_regular_file(st)) {
-        err.message = "not a regular file";
-        return false;
-    }
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) {
-        err.message = "cannot read the file: " + ec.message();
-        return false;
-    }
-    if (size > limits_.maxFileBytes) {
-        err.message = "the file is too big (" + sizeText(size) + "; scene files are at most " +
-                      sizeText(limits_.maxFileBytes) + ")";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        err.message = "cannot open the file";
-        return false;
-    }
-    // One byte more than its size: a file that grew past the cap meanwhile is still refused.
-    std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) {
-        err.message = "cannot read the file";
-        return false;
-    }
-    return buildText(engine, limits_, text, label, sceneName, out, err);
+    std::string text;
+    if (!readContentFile(file, limits_.maxFileBytes, text, err.message)) return false;
+    return buildText(engine, limits_, contentDir_, text, label, sceneName, out, err);
 }
 
 bool SceneLoader::buildFromText(Engine& engine, std::string_view text, const std::string& fileLabel, SceneBuild& out,
                                 ContentError& err) const {
     const fs::path label(fileLabel);
     const std::string expected = label.extension() == ".json" ? label.stem().string() : std::string();
-    return buildText(engine, limits_, text, fileLabel, expected, out, err);
+    return buildText(engine, limits_, contentDir_, text, fileLabel, expected, out, err);
 }
 
 SceneProvider SceneLoader::provider() const {
@@ -1534,9 +2006,36 @@ std::vector<std::string> SceneLoader::sceneNames() const {
     return names;
 }
 
-bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checked) const {
+std::vector<std::string> SceneLoader::prefabNames() const {
+    std::vector<std::string> names;
+    for (const fs::path& p : jsonFiles(contentDir_ / "prefabs")) {
+        std::string stem = p.stem().string();
+        if (validSceneName(stem)) names.push_back(std::move(stem));
+    }
+    return names;
+}
+
+bool SceneLoader::checkPrefab(Engine& engine, const std::string& name, ContentError& err) const {
+    err = ContentError{};
+    if (!validSceneName(name)) {
+        err.message = "not a valid prefab name: " + quoteName(name) + " (letters, digits, '_', '-' and spaces, at most 100)";
+        return false;
+    }
+    try {
+        Builder b(engine, limits_, contentDir_, {}, {});
+        return b.checkShared(name, err);
+    } catch (const std::exception& e) {
+        err = ContentError{};
+        err.file = (contentDir_ / "prefabs" / (name + ".json")).string();
+        err.message = std::string("the prefab could not be read: ") + e.what();
+        return false;
+    }
+}
+
+bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checked, int* prefabsChecked) const {
     firstError = ContentError{};
     if (checked) *checked = 0;
+    if (prefabsChecked) *prefabsChecked = 0;
     const fs::path dir = contentDir_ / "scenes";
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
@@ -1556,6 +2055,20 @@ bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checke
         SceneBuild scratch;
         if (!build(engine, stem, scratch, firstError)) return false;
         if (checked) ++*checked;
+    }
+    // Every shared prefab, used or not: a mistake in one shows now, not in the first scene
+    // that places it.
+    for (const fs::path& p : jsonFiles(contentDir_ / "prefabs")) {
+        const std::string stem = p.stem().string();
+        if (!validSceneName(stem)) {
+            firstError.file = p.string();
+            firstError.message = "the file name " + quoteName(stem) +
+                                 " is not a valid prefab name (letters, digits, '_', '-' and spaces), so no scene "
+                                 "can place it";
+            return false;
+        }
+        if (!checkPrefab(engine, stem, firstError)) return false;
+        if (prefabsChecked) ++*prefabsChecked;
     }
     return true;
 }

@@ -50,7 +50,7 @@ struct SceneLimits {
 
 class SceneLoader {
 public:
-    // contentDir is the folder that holds scenes/.
+    // contentDir is the folder that holds scenes/ (and prefabs/, the prefabs scenes share).
     explicit SceneLoader(std::filesystem::path contentDir, SceneLimits limits = {});
 
     const std::filesystem::path& contentDir() const { return contentDir_; }
@@ -71,11 +71,19 @@ public:
     // Loadable scenes: the *.json files in scenes/ with a valid scene name, sorted.
     std::vector<std::string> sceneNames() const;
 
+    // The shared prefabs: the *.json files in prefabs/ with a valid name, sorted. A scene
+    // places one by its name ("prefab": "ModeCard" is prefabs/ModeCard.json).
+    std::vector<std::string> prefabNames() const;
+
+    // Builds prefabs/<name>.json on its own into a throw-away tree (its references are left
+    // out: they mean something only where it is placed).
+    bool checkPrefab(Engine& engine, const std::string& name, ContentError& err) const;
+
     // Builds every *.json file in scenes/ into a throw-away tree (references to persistent
-    // objects resolve against what the engine has now); stops at the first error. A file
-    // whose name is not a valid scene name is an error too. *checked counts the files that
-    // passed.
-    bool checkAll(Engine& engine, ContentError& firstError, int* checked = nullptr) const;
+    // objects resolve against what the engine has now), then checks every shared prefab;
+    // stops at the first error. A file whose name is not a valid scene or prefab name is an
+    // error too. *checked and *prefabsChecked count the files that passed.
+    bool checkAll(Engine& engine, ContentError& firstError, int* checked = nullptr, int* prefabsChecked = nullptr) const;
 
     static bool validSceneName(std::string_view name);
 

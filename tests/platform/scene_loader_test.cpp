@@ -209,15 +209,21 @@ protected:
 
 // ---- bad files ------------------------------------------------------------------------------
 
+using Files = std::vector<std::pair<std::string, std::string>>;  // shared prefab name, text
+
 struct BadCase {
-    BadCase(std::string n, std::string t, std::string f, int l = 0, std::string path = {}, SceneLimits lim = {})
-        : name(std::move(n)), text(std::move(t)), fragment(std::move(f)), line(l), objectPath(std::move(path)), limits(lim) {}
+    BadCase(std::string n, std::string t, std::string f, int l = 0, std::string path = {}, SceneLimits lim = {},
+            Files shared = {}, std::string inFile = {})
+        : name(std::move(n)), text(std::move(t)), fragment(std::move(f)), line(l), objectPath(std::move(path)), limits(lim),
+          prefabs(std::move(shared)), file(std::move(inFile)) {}
     std::string name;
     std::string text;
     std::string fragment;     // must appear in err.text()
     int line = 0;             // checked when not 0
     std::string objectPath;   // checked when not empty
     SceneLimits limits;
+    Files prefabs;            // written to prefabs/<name>.json first
+    std::string file;         // the file the error must name, when not the scene (a suffix)
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -407,6 +413,117 @@ std::vector<BadCase> badCases() {
              "objects": [{"repeat": {"count": 20}, "prefab": "P", "name": "P{i}"}]})",
          "the scene expands to more than 200 content values", 0, "", smallLimits()},
     };
+    // --- shared prefabs (content/prefabs/<name>.json)
+    const std::string card = "{ \"name\": \"Card\",\n  \"components\": [ { \"type\": \"SlTarget\" } ],\n"
+                             "  \"children\": [ { \"name\": \"Tip\" } ] }";
+    const std::string usesCard = R"({"objects": [{"name": "Row", "children": [{"prefab": "Card"}]}]})";
+    SceneLimits smallFiles;
+    smallFiles.maxFileBytes = 300;
+    const std::vector<BadCase> shared = {
+        {"SharedPrefabUnknown", R"({"objects": [{"prefab": "Nope"}]})", "unknown prefab \"Nope\""},
+        {"SharedPrefabNearMiss", R"({"objects": [{"prefab": "Crad"}]})", "unknown prefab \"Crad\" (did you mean \"Card\"?)", 0, "",
+         {}, {{"Card", card}}},
+        {"SharedPrefabNameLeavesTheFolder", R"({"objects": [{"prefab": "../scenes/Test"}]})",
+         "a shared prefab's name is its file name: letters, digits, '_', '-' and spaces", 0, "", {}, {{"Card", card}}},
+        {"SharedPrefabBadField", usesCard,
+         "expected a number, got \"big\" (in prefab \"Card\", placed by content/scenes/Test.json)", 3, "Row/Card", {},
+         {{"Card", "{ \"name\": \"Card\",\n  \"components\": [ { \"type\": \"CircleCollider2D\",\n  \"radius\": \"big\" } ] }"}},
+         "prefabs/Card.json"},
+        {"SharedPrefabMalformed", usesCard, "malformed JSON", 2, "Row", {}, {{"Card", "{ \"name\": \"Card\",\n }"}},
+         "prefabs/Card.json"},
+        {"SharedPrefabNotAnObject", usesCard, "a shared prefab file holds one object description", 0, "", {}, {{"Card", "[]"}},
+         "prefabs/Card.json"},
+        {"SharedPrefabUnknownKey", usesCard, "unknown key \"childern\" on an object (did you mean \"children\"?)", 2, "Row/Card",
+         {}, {{"Card", "{ \"name\": \"Card\",\n  \"childern\": [] }"}}, "prefabs/Card.json"},
+        {"SharedPrefabCycle", R"({"objects": [{"prefab": "A"}]})", "prefab cycle: A -> B -> A", 0, "", {},
+         {{"A", R"({"children": [{"prefab": "B"}]})"}, {"B", R"({"children": [{"name": "x", "children": [{"prefab": "A"}]}]})"}},
+         "prefabs/B.json"},
+        {"SharedPrefabUsesASceneOwnPrefab", R"({"prefabs": {"Local": {}}, "objects": [{"prefab": "Card"}]})",
+         "a shared prefab uses only shared prefabs, not those of the scene that places it", 0, "", {},
+         {{"Card", R"({"children": [{"prefab": "Local"}]})"}}, "prefabs/Card.json"},
+        {"SharedPrefabNameTakenInTheScene", "{\"prefabs\": {\n \"Card\": {}}, \"objects\": []}",
+         "prefab \"Card\" is also a shared prefab", 2, "", {}, {{"Card", card}}},
+        {"SharedPrefabOverrideOfAMissingComponent",
+         R"({"objects": [{"prefab": "Card", "override": {"Tip/SlTarget": {"label": "x"}}}]})",
+         "override \"Tip/SlTarget\": the prefab gives this object no SlTarget component", 0, "Card/Tip", {}, {{"Card", card}}},
+        {"SharedPrefabRepeats", usesCard, "a prefab cannot repeat itself", 0, "", {},
+         {{"Card", R"({"name": "Card", "repeat": {"count": 2}})"}}, "prefabs/Card.json"},
+        {"SharedPrefabTooBig", usesCard, "the file is too big", 0, "Row", smallFiles,
+         {{"Card", "{\"name\": \"Card\"}" + std::string(400, ' ')}}, "prefabs/Card.json"},
+        {"SharedPrefabsTooBigTogether", R"({"objects": [{"prefab": "A"}, {"prefab": "B"}]})",
+         "the shared prefabs of this scene are more than 300 bytes together", 0, "", smallFiles,
+         {{"A", "{}" + std::string(200, ' ')}, {"B", "{}" + std::string(200, ' ')}}, "prefabs/B.json"},
+        // --- repeat at points
+        {"PointsNotAList", R"({"objects": [{"repeat": {"points": 3}, "name": "S"}]})", "expected a list of points [[x, y], ...]"},
+        {"PointNotAVector", "{\"objects\": [{\"repeat\": {\"points\": [[1, 2],\n [1]]}, \"name\": \"S\"}]}",
+         "field \"repeat.points\": point 1: expected [x, y, z]", 2},
+        {"PointsWithCount", R"({"objects": [{"repeat": {"points": [[0, 0]], "count": 1}, "name": "S"}]})",
+         "a repeat at \"points\" is placed by its points alone; remove \"count\""},
+        {"PointsWithPosition", R"({"objects": [{"repeat": {"points": [[0, 0]]}, "name": "S", "position": [1, 1]}]})",
+         "takes its positions from repeat.points"},
+        {"PointsHaveNoRows", R"({"objects": [{"repeat": {"points": [[0, 0]]}, "name": "S{row}"}]})",
+         "unknown placeholder \"{row}\" in a repeated name (a repeat at points has {i} only)"},
+        {"TooManyPoints", R"({"objects": [{"repeat": {"points": [[0, 0], [1, 1], [2, 2]]}, "name": "S"}]})",
+         "3 points are more than the limit of 2 objects per repeat", 0, "", [] {
+             SceneLimits l;
+             l.maxRepeat = 2;
+             return l;
+         }()},
+        // --- named list slots
+        {"SlotClaimedTwice",
+         "{\"objects\": [{\"name\": \"P\", \"components\": [{\"type\": \"SlProbe\"}]},\n"
+         " {\"name\": \"A\", \"slot\": \"SlProbe.targets[0]\"},\n {\"name\": \"B\", \"slot\": \"SlProbe.targets[0]\"}]}",
+         "entry 0 of SlProbe.targets is claimed twice: by \"A\" and by \"B\"", 3, "B"},
+        {"SlotGaps",
+         R"({"objects": [{"name": "P", "components": [{"type": "SlProbe"}]}, {"name": "A", "slot": "SlProbe.targets[0]"},
+                         {"name": "B", "slot": "SlProbe.targets[2]"}, {"name": "C", "slot": "SlProbe.targets[6]"},
+                         {"name": "D", "slot": "SlProbe.targets[7]"}]})",
+         "field \"SlProbe.targets\": SlProbe.targets has slots up to entry 7 but none for entries 1, 3 to 5", 0, "P"},
+        {"SlotWithoutTheComponent", R"({"objects": [{"name": "A", "slot": "SlProbe.targets[0]"}]})",
+         "slot \"SlProbe.targets[0]\": the scene has no SlProbe component", 0, "A"},
+        {"SlotOfTwoComponents",
+         R"({"objects": [{"name": "P", "components": [{"type": "SlProbe"}]}, {"name": "Q", "components": [{"type": "SlProbe"}]},
+                         {"name": "A", "slot": "SlProbe.targets[0]"}]})",
+         "the scene has 2 SlProbe components (on \"P\" and \"Q\"); name the one meant: \"P/SlProbe.targets[0]\""},
+        {"SlotOfAPathWithoutTheComponent",
+         R"({"objects": [{"name": "P"}, {"name": "A", "slot": "P/SlProbe.targets[0]"}]})",
+         "slot \"P/SlProbe.targets[0]\": object \"P\" has no SlProbe component"},
+        {"SlotOfAMissingPath", R"({"objects": [{"name": "A", "slot": "Nope/SlProbe.targets[0]"}]})",
+         "no object at path \"Nope\""},
+        {"SlotOfAFieldThatIsNoList",
+         R"({"objects": [{"name": "P", "components": [{"type": "SlProbe"}]}, {"name": "A", "slot": "SlProbe.count[0]"}]})",
+         "SlProbe.count is a field of type integer, not a list of objects or components"},
+        {"SlotOfAnUnknownField",
+         R"({"objects": [{"name": "P", "components": [{"type": "SlProbe"}]}, {"name": "A", "slot": "SlProbe.tragets[0]"}]})",
+         "unknown field \"tragets\" on SlProbe (did you mean \"targets\"?)"},
+        {"SlotWithoutIndex", R"({"objects": [{"name": "A", "slot": "SlProbe.targets"}]})",
+         "bad slot \"SlProbe.targets\": write CLASS.FIELD[INDEX]", 0, "A"},
+        {"SlotWithoutField", R"({"objects": [{"name": "A", "slot": "SlProbe[3]"}]})", "bad slot \"SlProbe[3]\""},
+        {"SlotIndexNotANumber", R"({"objects": [{"name": "A", "slot": "SlProbe.targets[x]"}]})",
+         "the index is a whole number"},
+        {"SlotIndexTooBig", R"({"objects": [{"name": "A", "slot": "SlProbe.targets[99999999]"}]})",
+         "the index is a whole number"},
+        {"SlotIndexBeyondTheScene", R"({"objects": [{"name": "A", "slot": "SlProbe.targets[100]"}]})",
+         "slot index 100 is more than a scene can have (50 objects)", 0, "", smallLimits()},
+        {"SlotNotAString", R"({"objects": [{"name": "A", "slot": 5}]})", "expected a slot string"},
+        {"SlotEmptyList", R"({"objects": [{"name": "A", "slot": []}]})", "an empty \"slot\" list"},
+        {"SlotPlaceholderOutsideARepeat", R"({"objects": [{"name": "A", "slot": "SlProbe.targets[{i}]"}]})",
+         "placeholders like {i} work in a repeated entry only"},
+        {"SlotUnknownPlaceholder", R"({"objects": [{"repeat": {"count": 2}, "name": "A{i}", "slot": "SlProbe.targets[{n}]"}]})",
+         "unknown placeholder \"{n}\" in a repeated slot"},
+        {"SlotsAndAWrittenList",
+         "{\"objects\": [{\"name\": \"P\", \"components\": [{\"type\": \"SlProbe\",\n \"targets\": [\"A\"]}]},"
+         " {\"name\": \"A\", \"slot\": \"SlProbe.targets[0]\"}]}",
+         "SlProbe.targets is filled by slots (the first on \"A\"); remove the list written here or those slots", 2, "P"},
+        {"SlotOfAComponentListOnAnObjectWithoutOne",
+         R"({"objects": [{"name": "P", "components": [{"type": "SlProbe"}]}, {"name": "A", "slot": "SlProbe.targetComps[0]"}]})",
+         "field \"SlProbe.targetComps\": element 0: object \"A\" has no SlTarget"},
+        {"SlotInAPrefabPlacedTwice",
+         R"({"prefabs": {"Item": {"slot": "SlProbe.targets[0]"}},
+             "objects": [{"name": "P", "components": [{"type": "SlProbe"}]}, {"prefab": "Item", "name": "A"}, {"prefab": "Item", "name": "B"}]})",
+         "entry 0 of SlProbe.targets is claimed twice: by \"A\" and by \"B\" (in prefab \"Item\")"},
+    };
+    v.insert(v.end(), shared.begin(), shared.end());
     // The size cap, from text (the file path is checked separately).
     SceneLimits tiny;
     tiny.maxFileBytes = 64;
@@ -418,9 +535,15 @@ class SceneLoaderBadFile : public SceneLoaderTest, public ::testing::WithParamIn
 
 TEST_P(SceneLoaderBadFile, IsRefusedWithOneClearMessage) {
     const BadCase& c = GetParam();
+    for (const auto& [name, text] : c.prefabs) writeFile(dir.path() / "prefabs" / (name + ".json"), text);
     EXPECT_FALSE(build(c.text, "content/scenes/Test.json", c.limits));
     EXPECT_TRUE(out.roots.empty()) << "a refused scene hands over nothing";
-    EXPECT_EQ(err.file, "content/scenes/Test.json");
+    if (c.file.empty()) {
+        EXPECT_EQ(err.file, "content/scenes/Test.json");
+    } else {
+        EXPECT_TRUE(err.file.size() >= c.file.size() && err.file.compare(err.file.size() - c.file.size(), c.file.size(), c.file) == 0)
+            << "the error names " << err.file << ", not the file " << c.file;
+    }
     EXPECT_NE(err.text().find(c.fragment), std::string::npos) << "got: " << err.text();
     if (c.line) {
         EXPECT_EQ(err.line, c.line) << err.text();
@@ -715,6 +838,103 @@ TEST_F(SceneLoaderTest, UnusedPrefabsAreCheckedButNotPlaced) {
     ASSERT_EQ(out.roots.size(), 1u) << "the check tree of an unused prefab is thrown away";
 }
 
+TEST_F(SceneLoaderTest, SharedPrefabFilesArePlacedLikeTheSceneOwnWithOverrides) {
+    // A shared card with a child, a relative reference into itself, and a shared prefab of its own.
+    writeFile(dir.path() / "prefabs" / "Card.json", R"(// a comment, as in any content file
+      { "name": "Card", "tag": "Mode",
+        "components": [ { "type": "SlProbe", "label": "card", "count": 3, "target": "./Tip" } ],
+        "children": [ { "name": "Tip", "components": [ { "type": "SlTarget", "label": "tip" } ] },
+                      { "prefab": "Glow" } ] })");
+    writeFile(dir.path() / "prefabs" / "Glow.json", R"({ "components": [ { "type": "CircleCollider2D", "radius": 2 } ] })");
+    mustBuild(R"({
+      "prefabs": { "BigCard": { "prefab": "Card", "scale": 2, "override": { "SlProbe": { "count": 9 } } } },
+      "objects": [
+        { "name": "Row", "children": [
+          { "prefab": "Card" },
+          { "prefab": "Card", "name": "Second", "position": [4, 0],
+            "override": { "SlProbe": { "label": "second", "target": "Target" }, "Tip/SlTarget": { "label": "pointed" },
+                          "Glow/CircleCollider2D": { "radius": 5 } },
+            "components": [ { "type": "BoxCollider2D" } ], "children": [ { "name": "Extra" } ] },
+          { "prefab": "BigCard", "name": "Third" } ] },
+        { "name": "Target" }
+      ]
+    })");
+    GameObject* first = obj("Row/Card");
+    EXPECT_EQ(first->tag(), "Mode");
+    EXPECT_EQ(comp<SlProbe>("Row/Card")->label, "card");
+    EXPECT_EQ(comp<SlProbe>("Row/Card")->target.get(), obj("Row/Card/Tip")) << "relative to each instance";
+    EXPECT_FLOAT_EQ(comp<CircleCollider2D>("Row/Card/Glow")->radius, 2) << "a shared prefab places shared prefabs";
+
+    EXPECT_EQ(comp<SlProbe>("Row/Second")->label, "second");
+    EXPECT_EQ(comp<SlProbe>("Row/Second")->count, 3) << "fields not overridden keep the prefab's values";
+    EXPECT_EQ(comp<SlProbe>("Row/Second")->target.get(), obj("Target"));
+    EXPECT_EQ(comp<SlTarget>("Row/Second/Tip")->label, "pointed");
+    EXPECT_FLOAT_EQ(comp<CircleCollider2D>("Row/Second/Glow")->radius, 5);
+    EXPECT_EQ(obj("Row/Second")->transform().localPosition(), (Vec3{4, 0, 0}));
+    EXPECT_TRUE(obj("Row/Second")->getComponent<BoxCollider2D>());
+    ASSERT_EQ(obj("Row/Second")->children().size(), 3u);
+    EXPECT_EQ(obj("Row/Second")->children()[2]->name(), "Extra");
+    EXPECT_EQ(comp<SlTarget>("Row/Card/Tip")->label, "tip") << "an override touches only its instance";
+
+    EXPECT_EQ(comp<SlProbe>("Row/Third")->count, 9) << "a scene's prefab may start from a shared one";
+    EXPECT_EQ(obj("Row/Third")->transform().localScale(), (Vec3{2, 2, 2}));
+    EXPECT_EQ(comp<SlProbe>("Row/Third")->target.get(), obj("Row/Third/Tip"));
+}
+
+TEST_F(SceneLoaderTest, RepeatAtPointsPlacesOneObjectAtEachPoint) {
+    mustBuild(R"({
+      "prefabs": { "Spot": { "tag": "SoapBuble", "components": [ { "type": "CircleCollider2D", "radius": 0.2 } ] } },
+      "objects": [
+        { "name": "Face", "position": [10, 10], "children": [
+          { "repeat": { "points": [[-1.5, 0.25], [0.75, 2], [3, -1, 4]] }, "prefab": "Spot", "name": "SoapBuble{i}" } ] },
+        { "repeat": { "points": [] }, "name": "None{i}" }
+      ]
+    })");
+    GameObject* face = obj("Face");
+    ASSERT_EQ(face->children().size(), 3u);
+    const Vec3 expected[] = {{-1.5f, 0.25f, 0}, {0.75f, 2, 0}, {3, -1, 4}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        GameObject* s = face->child(i);
+        EXPECT_EQ(s->name(), "SoapBuble" + std::to_string(i));
+        EXPECT_EQ(s->tag(), "SoapBuble");
+        EXPECT_TRUE(s->getComponent<CircleCollider2D>());
+        EXPECT_EQ(s->transform().localPosition(), expected[i]) << "points are local positions, [x, y] keeps z at 0";
+    }
+    EXPECT_EQ(out.roots.size(), 1u) << "an empty point list places nothing";
+}
+
+TEST_F(SceneLoaderTest, SlotsFillAListInIndexOrderWhereverTheObjectsAre) {
+    mustBuild(R"({
+      "prefabs": { "Item": { "slot": "SlProbe.targets[1]", "components": [ { "type": "SlTarget" } ] } },
+      "objects": [
+        { "name": "Items", "children": [
+          { "name": "Late", "slot": "SlProbe.targets[5]" },
+          { "repeat": { "count": 2 }, "name": "Pair{i}", "slot": "SlProbe.targets[3+{i}]" },
+          { "name": "Both", "slot": ["SlProbe.targets[0]", "Controller/SlProbe.targetComps[0]"],
+            "components": [ { "type": "SlTarget" } ] },
+          { "prefab": "Item", "name": "Placed" },
+          { "prefab": "Item", "name": "Moved", "slot": "SlProbe.targets[2]" } ] },
+        { "name": "Controller", "components": [ { "type": "SlProbe" } ] }
+      ]
+    })");
+    const auto& targets = comp<SlProbe>("Controller")->targets;
+    const char* expected[] = {"Items/Both", "Items/Placed", "Items/Moved", "Items/Pair0", "Items/Pair1", "Items/Late"};
+    ASSERT_EQ(targets.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(targets[i].get(), obj(expected[i])) << "entry " << i;
+    const auto& comps = comp<SlProbe>("Controller")->targetComps;
+    ASSERT_EQ(comps.size(), 1u);
+    EXPECT_EQ(comps[0].get(), comp<SlTarget>("Items/Both")) << "a list of components takes the object's component";
+}
+
+TEST_F(SceneLoaderTest, SlotsInAnUnusedPrefabAreCheckedButClaimNothing) {
+    mustBuild(R"({"prefabs": {"Spare": {"slot": "SlProbe.targets[7]"}},
+                 "objects": [{"name": "P", "components": [{"type": "SlProbe"}]}, {"name": "A", "slot": "SlProbe.targets[0]"}]})");
+    EXPECT_EQ(comp<SlProbe>("P")->targets.size(), 1u);
+    EXPECT_FALSE(build(R"({"prefabs": {"Spare": {"slot": "SlProbe.targets"}}, "objects": []})"));
+    EXPECT_NE(err.text().find("bad slot"), std::string::npos) << err.text();
+}
+
 // ---- files and names -----------------------------------------------------------------------
 
 class SceneLoaderFiles : public SceneLoaderTest {
@@ -794,6 +1014,35 @@ TEST_F(SceneLoaderFiles, CheckAllValidatesEveryFileAndStopsAtTheFirstError) {
 
     EXPECT_FALSE(SceneLoader(dir.path() / "nowhere").checkAll(engine, first));
     EXPECT_NE(first.message.find("no scenes folder"), std::string::npos);
+}
+
+TEST_F(SceneLoaderFiles, CheckAllChecksEverySharedPrefabUsedOrNot) {
+    writeFile(scenes() / "A.json", R"({"objects": [{"prefab": "Used"}]})");
+    writeFile(dir.path() / "prefabs" / "Used.json", R"({"components": [{"type": "SlProbe", "target": "./Nowhere"}]})");
+    writeFile(dir.path() / "prefabs" / "Spare.json", R"({"name": "Spare", "children": [{"prefab": "Used"}]})");
+    int scenesChecked = -1, prefabsChecked = -1;
+    ContentError first;
+    // A reference inside a prefab means something only where it is placed: not checked alone.
+    writeFile(scenes() / "A.json", R"({"objects": [{"prefab": "Used", "override": {"SlProbe": {"target": "."}}}]})");
+    EXPECT_TRUE(loader.checkAll(engine, first, &scenesChecked, &prefabsChecked)) << first.text();
+    EXPECT_EQ(scenesChecked, 1);
+    EXPECT_EQ(prefabsChecked, 2);
+    EXPECT_EQ(loader.prefabNames(), (std::vector<std::string>{"Spare", "Used"}));
+
+    writeFile(dir.path() / "prefabs" / "Broken.json", "{\"components\": [\n {\"type\": \"SlProbe\", \"cont\": 1}]}");
+    EXPECT_FALSE(loader.checkAll(engine, first, &scenesChecked, &prefabsChecked));
+    EXPECT_EQ(first.file, (dir.path() / "prefabs" / "Broken.json").string());
+    EXPECT_EQ(first.line, 2);
+    EXPECT_EQ(first.objectPath, "Broken");
+    EXPECT_NE(first.message.find("unknown field \"cont\" on SlProbe (did you mean \"count\"?) (in prefab \"Broken\")"),
+              std::string::npos)
+        << first.text();
+    fs::remove(dir.path() / "prefabs" / "Broken.json");
+
+    writeFile(dir.path() / "prefabs" / "a.b.json", "{}");
+    EXPECT_FALSE(loader.checkAll(engine, first));
+    EXPECT_NE(first.message.find("is not a valid prefab name"), std::string::npos) << first.text();
+    EXPECT_TRUE(engine.sceneRoots().empty()) << "checking builds throw-away trees only";
 }
 
 // Sets (or clears) an environment variable for one test and puts it back.
@@ -970,16 +1219,25 @@ TEST_F(SceneLoaderTest, RandomlyMutatedScenesGiveASceneOrOneMessage) {
       "prefab": "Bubble", "name": "SoapBuble{i}" } ] },
     { "name": "Probe", "components": [ { "type": "SlProbe", "target": "Tool/Tip", "targetComp": "Tool",
       "targets": ["Row/SoapBuble3", "../Tool", "Pair/Second/Shine"], "tint": "#ffcc00",
-      "onDone": [ { "target": "Tool", "call": "SlTarget.ping", "arg": 2 } ] } ] }
+      "onDone": [ { "target": "Tool", "call": "SlTarget.ping", "arg": 2 } ] } ] },
+    { "name": "Spots", "children": [ { "repeat": { "points": [[0, 0], [1, 1], [2, 0.5, 1]] }, "name": "Spot{i}",
+      "slot": "Keeper/SlProbe.targetComps[{i}]", "components": [ { "type": "SlTarget" } ] } ] },
+    { "name": "Keeper", "components": [ { "type": "SlProbe" } ] },
+    { "prefab": "Glow", "slot": ["Keeper/SlProbe.targets[0]"], "override": { "Tip/CircleCollider2D": { "radius": 3 } } }
   ]
 })";
+    writeFile(dir.path() / "prefabs" / "Glow.json", R"({ "name": "Glow", "components": [ { "type": "SlTarget" } ],
+      "children": [ { "name": "Tip", "components": [ { "type": "CircleCollider2D", "radius": 1 } ] } ] })");
+    ASSERT_TRUE(build(base)) << err.text();
     ASSERT_TRUE(build(base)) << err.text();
 
     const std::vector<std::string> tokens = {
         "{", "}", "[", "]", ",", ":", "\"", "null", "-0", "1e999", "99999999999999999999", "\"../\"", "\"./Tip\"",
         "\"Row/SoapBuble[1]\"", "// c\n", "/*", "\\u0000", "\"prefab\": \"Pair\", ", "\"prefab\": \"Bubble\", ",
         "{\"repeat\": {\"count\": 3}, \"name\": \"R{i}\"}", "\"children\": [", "\"override\": {\"SlProbe\": {\"target\": \"..\"}}, ",
-        "{\"prefab\": \"Pair\"}, ", "\"components\": [{\"type\": \"Camera\"}], ", "\xff", "true", "\"name\": \"Test\", "};
+        "{\"prefab\": \"Pair\"}, ", "\"components\": [{\"type\": \"Camera\"}], ", "\xff", "true", "\"name\": \"Test\", ",
+        "\"slot\": \"Keeper/SlProbe.targetComps[2]\", ", "\"slot\": \"SlProbe.targets[1]\", ", "{\"points\": [[1, 2]]}",
+        "\"prefab\": \"Glow\", ", "[{i}+1]"};
     const std::string chars = "{}[]\":,./\\0123456789-eE \nabzAZ{}";
     std::mt19937 rng(20240611u);
     auto uniform = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
