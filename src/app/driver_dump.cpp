@@ -1,18 +1,14 @@
 // `dump FILE`. The scene is built again from its file rather than read off the running game:
 // the running objects have woken, started and played, and what a content author wants to
-// see is what the file builds. The text goes to a temporary file beside the target first,
-// so a failed write never leaves half a scene where a whole one was.
+// see is what the file builds. The file is written as every file the game writes is
+// (platform/file_write.hpp): whole or not at all, and never over a symlink or a device.
 #include "app/driver_dump.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 #include "app/game_app.hpp"
 #include "platform/engine.hpp"
+#include "platform/file_write.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/scene_writer.hpp"
 
@@ -41,28 +37,8 @@ bool dumpScene(GameApp& app, const std::string& file, std::string& error) {
         error = "dump: " + error;
         return false;
     }
-    const fs::path target(file);
-    const fs::path tmp = target.string() + ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "dump: cannot write " + file + ": " + std::strerror(errno);
-            return false;
-        }
-        out << text;
-        out.flush();
-        if (!out) {
-            error = "dump: cannot write " + file;
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        error = "dump: cannot write " + file + ": " + ec.message();
-        fs::remove(tmp, ec);
+    if (!replaceFileWithText(fs::path(file), text, error)) {
+        error = "dump: " + error;
         return false;
     }
     return true;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/engine.hpp"
+#include "platform/file_write.hpp"
 
 namespace spa {
 
@@ -402,39 +403,10 @@ std::unique_ptr<Frontend> createHeadlessFrontend(const FrontendOptions& options,
     return std::make_unique<HeadlessFrontend>(options);
 }
 
-// A picture goes to a regular file or to a new name, nothing else: whatever the path names (a
-// device, a FIFO, a folder, a symlink that may point anywhere) is refused rather than replaced.
-// The picture is written to a temporary file made beside the target with an exclusive create
-// (never an existing file, never one an attacker prepared) and renamed over it when complete,
-// so a half-written picture is never seen under the target's name.
+// Pictures go through replaceFile: a regular file or a new name only, written whole or not at all.
 bool writePng(SDL_Surface* surface, const std::filesystem::path& file, std::string& error) {
-    namespace fs = std::filesystem;
     if (!surface) {
         error = "no picture to write";
-        return false;
-    }
-    if (file.empty() || file.filename().empty() || file.filename() == "." || file.filename() == "..") {
-        error = "a screenshot needs a file name";
-        return false;
-    }
-    std::error_code ec;
-    const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (!fs::is_directory(dir, ec)) {
-        error = "cannot write " + file.string() + ": folder " + dir.string() + " does not exist";
-        return false;
-    }
-    const auto targetProblem = [&]() -> std::string {
-        std::error_code sec;
-        const fs::file_status st = fs::symlink_status(file, sec);
-        if (sec || !fs::exists(st) || fs::is_regular_file(st)) return {};
-        if (fs::is_symlink(st)) return "it is a symbolic link";
-        if (fs::is_directory(st)) return "it is a folder";
-        if (fs::is_fifo(st)) return "it is a FIFO";
-        if (fs::is_block_file(st) || fs::is_character_file(st)) return "it is a device";
-        return "it is not a regular file";
-    };
-    if (std::string why = targetProblem(); !why.empty()) {
-        error = "will not write " + file.string() + ": " + why + " (a picture goes to a regular file or a new name)";
         return false;
     }
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
@@ -442,41 +414,22 @@ bool writePng(SDL_Surface* surface, const std::filesystem::path& file, std::stri
         error = std::string("cannot convert the picture: ") + SDL_GetError();
         return false;
     }
-    std::string tmpl = (dir / ("." + file.filename().string() + ".part-XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());  // O_CREAT | O_EXCL, mode 0600
-    if (fd < 0) {
-        SDL_FreeSurface(rgb);
-        error = "cannot write " + file.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    const fs::path tmp = tmpl;
-    ::fchmod(fd, 0644);
-    FILE* fp = ::fdopen(fd, "wb");
-    SDL_RWops* rw = fp ? SDL_RWFromFP(fp, SDL_TRUE) : nullptr;
-    if (!rw) {
-        if (fp) std::fclose(fp);
-        else ::close(fd);
-    }
-    const bool saved = rw && IMG_SavePNG_RW(rgb, rw, 1) == 0;
+    const bool ok = replaceFile(
+        file,
+        [&](std::FILE* fp, std::string& why) {
+            SDL_RWops* rw = SDL_RWFromFP(fp, SDL_FALSE);
+            if (!rw || IMG_SavePNG_RW(rgb, rw, 0) != 0) {
+                why = IMG_GetError();
+                if (rw) SDL_RWclose(rw);
+                return false;
+            }
+            SDL_RWclose(rw);  // leaves the file open: replaceFile closes it
+            return true;
+        },
+        error);
     SDL_FreeSurface(rgb);
-    if (!saved) {
-        error = "cannot write " + file.string() + ": " + (rw ? IMG_GetError() : "cannot open the temporary file");
-        fs::remove(tmp, ec);
-        return false;
-    }
-    // Looked at again just before the rename: the target may have changed while we wrote.
-    if (std::string why = targetProblem(); !why.empty()) {
-        error = "will not write " + file.string() + ": " + why + " (a picture goes to a regular file or a new name)";
-        fs::remove(tmp, ec);
-        return false;
-    }
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        error = "cannot write " + file.string() + ": " + ec.message();
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    if (!ok && error.rfind("needs a file name", 0) == 0) error = "a screenshot " + error;
+    return ok;
 }
 
 }  // namespace spa
