@@ -165,7 +165,7 @@ std::string parseTrack(std::string_view text, double length, Track& out) {
     if (colon == std::string_view::npos)
         return "no ':' between the property and its keys (it reads like \"rotation: 0 0, 0.5 10\")";
     std::string prop = head;
-    if (const auto sp = prop.rfind(' '); sp != std::string::npos && prop.rfind('/') < sp) {
+    if (const auto sp = prop.rfind(' '); sp != std::string::npos && (prop.rfind('/') == std::string::npos || prop.rfind('/') < sp)) {
         const std::string flag = trim(std::string_view(prop).substr(sp + 1));
         if (flag != "absolute") return "unknown word '" + flag + "' after the property (the only one is 'absolute')";
         out.absolute = true;
