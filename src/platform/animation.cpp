@@ -247,7 +247,8 @@ std::string parseTrack(std::string_view text, double length, Track& out) {
         if (!out.numeric()) key.step = true;
         if (out.property == TrackProperty::Sprite) {
             if (w.size() != 1) return where + ": a sprite key is a time and one sprite name";
-            key.sprite = std::string(w[0]);
+            key.value[0] = static_cast<float>(out.sprites.size());
+            out.sprites.emplace_back(w[0]);
         } else if (out.property == TrackProperty::Active) {
             if (w.size() != 1 || (w[0] != "true" && w[0] != "false")) return where + ": an active key is a time and true or false";
             key.value[0] = w[0] == "true" ? 1.0f : 0.0f;
@@ -345,8 +346,31 @@ void AnimationClip::bind(ClassBuilder<AnimationClip>& b) {
         .field("eventArgs", &AnimationClip::eventArgs);
 }
 
+namespace {
+// Clips with the same tracks (every instance of a prefab, a repeat of targets, a clip copied
+// from one object to the next) share one reading, so their animators walk the same keys.
+std::map<std::string, std::weak_ptr<const std::vector<Track>>>& sharedTracks() {
+    static std::map<std::string, std::weak_ptr<const std::vector<Track>>> m;
+    return m;
+}
+}  // namespace
+
 std::shared_ptr<const std::vector<Track>> AnimationClip::parsedTracks(std::string* problem) const {
     if (!parsed_ || parsedFrom_ != tracks || parsedLength_ != length) {
+        std::string key = fmt::format("{}", length);
+        for (const std::string& t : tracks) key += "\n" + t;
+        auto& cache = sharedTracks();
+        if (auto it = cache.find(key); it != cache.end()) {
+            if (auto hit = it->second.lock(); hit && hit->size() == tracks.size()) {
+                // Only clips whose every track read are shared, so there is no problem to repeat.
+                parsed_ = std::move(hit);
+                parsedFrom_ = tracks;
+                parsedLength_ = length;
+                parsedProblem_.clear();
+                if (problem) problem->clear();
+                return parsed_;
+            }
+        }
         auto list = std::make_shared<std::vector<Track>>();
         parsedProblem_.clear();
         const double len = std::isfinite(length) && length >= 0 ? length : 0;
@@ -359,6 +383,11 @@ std::shared_ptr<const std::vector<Track>> AnimationClip::parsedTracks(std::strin
                 continue;
             }
             list->push_back(std::move(t));
+        }
+        if (parsedProblem_.empty()) {
+            if (cache.size() > 4096)  // forget readings no clip holds any more
+                std::erase_if(cache, [](const auto& e) { return e.second.expired(); });
+            cache[key] = list;
         }
         parsed_ = std::move(list);
         parsedFrom_ = tracks;
@@ -749,7 +778,7 @@ void Animator::writeTrack(const Track& t, Bound& b, Ticks at) {
     }
     if (t.property == TrackProperty::Sprite) {
         if (!c) return;
-        const std::string& want = t.keyAt(at).sprite;
+        const std::string& want = t.sprites[static_cast<std::size_t>(t.keyAt(at).value[0])];
         std::string& have = b.sprite ? static_cast<SpriteRenderer*>(c)->sprite : static_cast<Image*>(c)->sprite;
         if (have != want) have = want;
         return;
@@ -794,7 +823,8 @@ void Animator::writeTrack(const Track& t, Bound& b, Ticks at) {
     }
     if (!same(out, cur)) writeBound(*o, c, b.sprite, t.property, b.field, out);
     // What the property now holds (a clamped field reads back as its clamped value).
-    readBound(*o, c, b.sprite, t.property, b.field, b.written);
+    if (t.property == TrackProperty::Field) readBound(*o, c, b.sprite, t.property, b.field, b.written);
+    else std::copy(out, out + 4, b.written);
     b.hasWritten = true;
     b.relative = !t.absolute;
     if (t.absolute) b.hasBase = false;
@@ -905,6 +935,7 @@ void Animator::parseTransitions() {
 }
 
 void Animator::applyTransitions() {
+    if (transitions.empty() && rules_.empty() && triggers_.empty() && bools_ == seenBools_) return;
     parseTransitions();
     for (const Rule& r : rules_) {
         if (r.trigger) {

@@ -111,13 +111,13 @@ namespace spa {
 
 enum class TrackProperty : std::uint8_t { Position, Rotation, Scale, Color, Alpha, Sprite, Active, Field };
 
+// Small on purpose: keys are walked every frame by every animator.
 struct TrackKey {
     Ticks time = 0;
+    float value[4] = {0, 0, 0, 0};  // numbers as written (a colour as r g b a); a sprite key's index in Track::sprites
     float seconds = 0;
-    float value[4] = {0, 0, 0, 0};  // numbers as written (a colour as r g b a)
-    std::string sprite;              // sprite keys
-    bool step = false;               // holds the key before until this one's time
     Ease ease = Ease::Linear;
+    bool step = false;               // holds the key before until this one's time
 };
 
 // One track of a clip, read from its line of text.
@@ -130,6 +130,7 @@ struct Track {
     int count = 1;          // numbers per key
     bool absolute = false;
     std::vector<TrackKey> keys;  // by time
+    std::vector<std::string> sprites;  // the sprite keys' names
 
     bool numeric() const { return property != TrackProperty::Sprite && property != TrackProperty::Active; }
     // The numbers at clip time t (ticks), into out[0..count).
