@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -75,6 +76,29 @@ TEST(KitDemoMotion, TheSoapWigglesInItsTrayAndHoldsStillWhileCarried) {
     EXPECT_GT(changedAround(shot("tray1"), shot("tray2"), trayX, trayY, 70, 55), 300) << "it wiggles";
     EXPECT_EQ(changedAround(shot("carried1"), shot("carried2"), heldX, heldY, 70, 55), 0) << "it holds still in the hand";
     EXPECT_GT(changedAround(shot("tray2"), shot("back"), trayX, trayY, 70, 55), 300) << "back in the tray it wiggles on";
+}
+
+// The menu's highlighted card breathes; a picked character squashes and lands; eyes blink.
+TEST(ContentMotion, MenuCardsPulseAndCharactersSquashAndBlink) {
+    test::TempDir data;
+    const std::string ring = "Canvas/Modes/Viewport/Content/ASMR/Ring";
+    const std::string script = "load MainMenu\nframes 30\nget " + ring + "\nframes 30\nget " + ring +
+                               "\nload CharacterSelect\nframes 62\nget Canvas/Characters/Girl0/EyesClosed\n"
+                               "tap Canvas/Characters/Girl1\nframes 5\nget Canvas/Characters/Girl1\n"
+                               "frames 40\nget Canvas/Characters/Girl1\n";
+    const auto run = test::runGame({"--headless", "--data-dir", data.path().string(), "--content", SPA_SOURCE_CONTENT,
+                                    "--script", "-"},
+                                   script);
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    const auto lines = run.lines();
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    const double ring1 = lines[0]["scale"][0].get<double>(), ring2 = lines[1]["scale"][0].get<double>();
+    EXPECT_GT(std::abs(ring1 - ring2), 0.01) << "the highlighted ring pulses: " << ring1 << " then " << ring2;
+    EXPECT_TRUE(lines[2]["activeInHierarchy"].get<bool>()) << "the first blink is on at 1.03 s";
+    EXPECT_LT(lines[2]["scale"][1].get<double>(), 0.999) << "its lids are still closing";
+    EXPECT_GT(lines[3]["scale"][0].get<double>(), lines[3]["scale"][1].get<double>() + 0.02) << "squashed as it hops";
+    EXPECT_NEAR(lines[4]["scale"][0].get<double>(), 1, 1e-5);
+    EXPECT_NEAR(lines[4]["scale"][1].get<double>(), 1, 1e-5) << "and back to its shape";
 }
 
 }  // namespace
