@@ -217,7 +217,8 @@ std::string parseTrack(std::string_view text, double length, Track& out) {
         std::vector<std::string_view> w = words(keyText);
         if (w.empty()) return where + ": empty (two commas in a row?)";
         TrackKey key;
-        if (!readFloat(w[0], key.seconds) || key.seconds < 0)
+        // (A cap far past any clip keeps the tick count of a hostile time in range.)
+        if (!readFloat(w[0], key.seconds) || key.seconds < 0 || key.seconds > 1e6f)
             return where + ": '" + std::string(w[0]) + "' is not a time in seconds";
         key.time = secondsToTicks(key.seconds);
         w.erase(w.begin());
@@ -373,7 +374,7 @@ std::shared_ptr<const std::vector<Track>> AnimationClip::parsedTracks(std::strin
         }
         auto list = std::make_shared<std::vector<Track>>();
         parsedProblem_.clear();
-        const double len = std::isfinite(length) && length >= 0 ? length : 0;
+        const double len = std::isfinite(length) && length >= 0 ? std::min(static_cast<double>(length), 1e6) : 0;
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             Track t;
             const std::string e = parseTrack(tracks[i], len, t);
