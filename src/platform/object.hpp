@@ -241,6 +241,11 @@ public:
     // Run-time state beyond the content fields, for the driver's `get` and the debug dump
     // (an audio source's "playing", a particle system's "playing").
     virtual void describeState(Json& /*out*/) const {}
+    // A last check of content that needs the whole object tree (a path to a child): the scene
+    // loader calls it on every component it built, once the scene is complete and its
+    // references are resolved. Returns what is wrong (the scene then does not load) and names
+    // the field it is about in `field`; empty when all is well.
+    virtual std::string checkContent(std::string& /*field*/) const { return {}; }
 
 private:
     friend class Engine;

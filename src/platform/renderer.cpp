@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/animation.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/event_system.hpp"
@@ -1198,10 +1199,62 @@ struct Renderer::Impl {
         SDL_RenderDrawLineF(r, pt.x - 6, pt.y, pt.x + 6, pt.y);
         SDL_RenderDrawLineF(r, pt.x, pt.y - 6, pt.x, pt.y + 6);
         if (under) debugText(under->path(), pt.x + 10, pt.y + 8);
+        if (const Animator* a = animatorUnder(under, pt)) {
+            std::string line = "Animator " + a->gameObject().path() + ": ";
+            if (a->currentClip().empty()) {
+                line += "no clip";
+            } else {
+                line += fmt::format("{} {:.2f} / {:.2f} s", a->currentClip(), a->clipTime(), a->clipLength());
+                if (a->normalizedTime() >= 1 && a->isPlaying(a->currentClip()))
+                    line += fmt::format("  pass {}", static_cast<long long>(a->normalizedTime()) + 1);
+                if (!a->isPlaying(a->currentClip())) line += "  (ended)";
+            }
+            if (!a->isActiveAndEnabled()) line += "  (paused)";
+            debugText(line, pt.x + 10, pt.y + 26);
+        }
         char line[160];
         std::snprintf(line, sizeof line, "%.0f fps   %d sprites   %d ui   %d particles   %zu textures", fps, st.sprites,
                       st.uiElements, st.particles, spriteTexCount() + textTex.size());
         debugText(line, static_cast<float>(area.x) + 8, static_cast<float>(area.y) + 6);
+    }
+
+    // The animator under the pointer: on the object the pointer is over or above it, else the
+    // one whose sprite or UI rectangle under the pointer is the smallest (highlight rings and
+    // glows take no pointer rays, yet they are what one wants to inspect).
+    const Animator* animatorUnder(GameObject* under, SDL_FPoint pt) {
+        if (under)
+            if (const Animator* a = under->getComponentInParent<Animator>()) return a;
+        auto inside = [&](const Quad& q, float& size) {
+            const SDL_FPoint u = q.br - q.bl, v = q.tl - q.bl, d = pt - q.bl;
+            const float det = u.x * v.y - u.y * v.x;
+            size = std::fabs(det);
+            if (!(size > 0)) return false;
+            const float a = (d.x * v.y - d.y * v.x) / det, b = (u.x * d.y - u.y * d.x) / det;
+            return a >= 0 && a <= 1 && b >= 0 && b <= 1;
+        };
+        const Animator* best = nullptr;
+        float bestArea = 0;
+        for (Animator* a : e->findObjectsOfType<Animator>()) {
+            GameObject& o = a->gameObject();
+            std::optional<Quad> q;
+            if (auto* rt = o.getComponent<RectTransform>()) {
+                Canvas* c = o.getComponentInParent<Canvas>();
+                q = uiQuad(*rt, c ? c->rootCanvas() : nullptr, rt->rect());
+            } else if (auto* sr = o.getComponent<SpriteRenderer>(); sr && cam) {
+                const Vec2 size = sr->worldSize(lib.nativeSize(sr->sprite));
+                const Affine m = o.transform().localToWorld();
+                auto p = [&](float x, float y) { return worldToTarget(m.apply({x, y, 0})); };
+                q = Quad{p(-size.x / 2, -size.y / 2), p(-size.x / 2, size.y / 2), p(size.x / 2, size.y / 2),
+                         p(size.x / 2, -size.y / 2)};
+            }
+            float size = 0;
+            if (!q || !q->finiteAll() || !inside(*q, size)) continue;
+            if (!best || size < bestArea) {
+                best = a;
+                bestArea = size;
+            }
+        }
+        return best;
     }
 
     std::size_t spriteTexCount() const {

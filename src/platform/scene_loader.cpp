@@ -39,6 +39,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/animation.hpp"
 #include "platform/reflection.hpp"
 
 namespace spa {
@@ -818,7 +819,26 @@ private:
             if (!buildEntry(e, nullptr, 1)) return false;
         if (!checkUnusedPrefabs()) return false;
         if (!resolveSlots()) return false;
-        return resolvePending();
+        return resolvePending() && checkBuilt();
+    }
+
+    // The components' own last checks, once the whole tree is there (Component::checkContent).
+    bool checkBuilt(std::size_t from = 0) {
+        for (std::size_t i = from; i < built_.size(); ++i) {
+            const Built& b = built_[i];
+            std::string field;
+            const std::string e = b.comp->checkContent(field);
+            if (e.empty()) continue;
+            const Json* node = b.entry;
+            if (!field.empty()) {
+                if (const Json* v = member(*b.entry, field)) node = v;
+                else if (const Json* f = member(*b.entry, "fields"); f && f->is_object())
+                    if (const Json* v2 = member(*f, field)) node = v2;
+            }
+            contextPrefab_ = b.prefab;
+            return fail(node, {}, &b.comp->gameObject(), b.comp->className() + (field.empty() ? "" : "." + field), e);
+        }
+        return true;
     }
 
     // ---- prefabs: shape, unknown names and cycles, before anything is built ----
@@ -1023,9 +1043,12 @@ private:
         auto* const savedRoots = roots_;
         const std::size_t mark = pending_.size();
         const std::size_t slotMark = slots_.size();
+        const std::size_t builtMark = built_.size();
         asidePrefix_ = parent ? pathOf(parent) + "/" : std::string();
         roots_ = &scratch;
-        const bool ok = buildIt();
+        // The components' own checks look only inside the tree (a clip's child), so they hold here.
+        const bool ok = buildIt() && checkBuilt(builtMark);
+        built_.resize(builtMark);  // the scratch tree goes
         pending_.resize(mark);
         slots_.resize(slotMark, SlotClaim{});
         asidePrefix_.clear();
@@ -1346,6 +1369,7 @@ private:
         std::unique_ptr<Component> made = info->create();
         if (!made) return fail(type, {}, &obj, {}, "component type " + quoteName(tname) + " could not be created");
         Component& c = obj.addComponent(std::move(made));  // detached object: no lifecycle hook runs
+        built_.push_back({&c, &entry, prefabStack_.empty() ? std::string_view() : prefabStack_.back()});
         return applyFields(entry, c, obj, false, pending_.size());
     }
 
@@ -1859,6 +1883,12 @@ private:
     // and "prefab" values), which outlives the build, so pending references may keep them.
     std::vector<std::string_view> prefabStack_;
     std::vector<Pending> pending_;
+    struct Built {
+        Component* comp;
+        const Json* entry;
+        std::string_view prefab;
+    };
+    std::vector<Built> built_;
     int objects_ = 0;
     int components_ = 0;
     std::int64_t values_ = 0;
@@ -1962,13 +1992,28 @@ bool SceneLoader::build(Engine& engine, const std::string& sceneName, SceneBuild
     }
     std::string text;
     if (!readContentFile(file, limits_.maxFileBytes, text, err.message)) return false;
+    if (!useClipLibrary(err)) return false;
     return buildText(engine, limits_, contentDir_, text, label, sceneName, out, err);
+}
+
+// The shared animation clips of this content folder, read before a scene that may play them.
+bool SceneLoader::useClipLibrary(ContentError& err) const {
+    std::string e;
+    int line = 0, column = 0;
+    if (ClipLibrary::shared().useFolder(contentDir_, e, &line, &column)) return true;
+    err = ContentError{};
+    err.file = ClipLibrary::fileIn(contentDir_).string();
+    err.line = line;
+    err.column = column;
+    err.message = e;
+    return false;
 }
 
 bool SceneLoader::buildFromText(Engine& engine, std::string_view text, const std::string& fileLabel, SceneBuild& out,
                                 ContentError& err) const {
     const fs::path label(fileLabel);
     const std::string expected = label.extension() == ".json" ? label.stem().string() : std::string();
+    if (!useClipLibrary(err)) return false;
     return buildText(engine, limits_, contentDir_, text, fileLabel, expected, out, err);
 }
 

@@ -87,6 +87,10 @@ public:
 
     static bool validSceneName(std::string_view name);
 
+    // Points the shared clip library (platform/animation.hpp) at this content folder; a bad
+    // library file is the error (every scene is refused until it is mended).
+    bool useClipLibrary(ContentError& err) const;
+
 private:
     std::filesystem::path contentDir_;
     SceneLimits limits_;

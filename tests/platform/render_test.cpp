@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation.hpp"
+#include "platform/audio.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/frontend.hpp"
@@ -310,6 +312,49 @@ TEST_F(RenderGolden, Text) {
 }
 
 // ---- order --------------------------------------------------------------------------------
+
+// A clip that turns, moves and fades a sprite: half-way through, the picture is the one of a
+// sprite placed by hand at that pose, and not the one at rest.
+TEST_F(RenderTest, AnimatedSpriteIsDrawnAtItsMidClipPose) {
+    registerMediaComponents();
+    auto grab = [this] {
+        draw();
+        std::vector<Rgb> px;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) px.push_back(pixel(x, y));
+        return px;
+    };
+    auto unlike = [](const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) n += near(a[i], b[i], kChannelTolerance) ? 0 : 1;
+        return n;
+    };
+    SpriteRenderer& animated = sprite("arrow", {-2, 0}, {3, 3});
+    GameObject& o = animated.gameObject();
+    auto clip = std::make_unique<AnimationClip>();
+    clip->clipName = "Turn";
+    clip->length = 1;
+    clip->tracks = {"rotation: 0 0, 1 90", "position: 0 0 0, 1 4 0", "alpha: 0 1, 1 0.5"};
+    o.addComponent(std::move(clip));
+    auto anim = std::make_unique<Animator>();
+    anim->defaultClip = "Turn";
+    o.addComponent(std::move(anim));
+    frames(30);
+    ASSERT_NEAR(o.transform().localEulerAngles().z, 45, 1e-3f);
+    const std::vector<Rgb> midClip = grab();
+
+    o.setActive(false);
+    SpriteRenderer& byHand = sprite("arrow", {0, 0}, {3, 3});
+    byHand.transform().setLocalEulerAngles({0, 0, 45});
+    byHand.color.a = 0.75f;
+    const std::vector<Rgb> placed = grab();
+    EXPECT_LE(unlike(midClip, placed), static_cast<int>(kW * kH * kBadPixelShare));
+
+    byHand.transform().setLocalPosition({-2, 0, 0});
+    byHand.transform().setLocalEulerAngles({0, 0, 0});
+    byHand.color.a = 1;
+    EXPECT_GT(unlike(midClip, grab()), 200) << "the pose at rest looks different";
+}
 
 TEST_F(RenderTest, SortingOrderThenHierarchyDecideWhatIsOnTop) {
     struct Case {
