@@ -9,6 +9,7 @@
 // names (or their numbers), object paths for references, arrays for lists.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -221,6 +222,7 @@ template <class T> Json getValue(const T& v, const FieldMeta& f) {
 template <class Fn> struct OpTraits;
 template <class C> struct OpTraits<void (C::*)()> { static constexpr ArgKind kind = ArgKind::None; };
 template <class C, class A> struct OpTraits<void (C::*)(A)> {
+    using Param = A;
     using Arg = std::remove_cvref_t<A>;
     static constexpr ArgKind kind = std::is_same_v<Arg, bool>           ? ArgKind::Bool
                                     : std::is_integral_v<Arg>           ? ArgKind::Int
@@ -232,62 +234,113 @@ template <class C, class A> struct OpTraits<void (C::*)(A)> {
 
 }  // namespace detail
 
+namespace detail {
+
+// Registering a class must stay cheap to compile (a scene room registers dozens), so a field
+// is not a pair of fresh closures per class: each field TYPE has one getter and one setter
+// (FieldType, instantiated once per type), and the member itself travels as data, as a
+// pointer to a member of Component (every described class derives from it), stored in a few
+// bytes. Operations do the same per argument type. A class's bind() then compiles to a few
+// calls of the non-template add functions in reflection.cpp.
+struct MemberSlot {
+    unsigned char bytes[sizeof(int Component::*)];
+};
+template <class T> MemberSlot toSlot(T Component::*m) {
+    static_assert(sizeof(m) == sizeof(MemberSlot::bytes));
+    MemberSlot s;
+    std::memcpy(s.bytes, &m, sizeof(m));
+    return s;
+}
+template <class T> T Component::*fromSlot(const MemberSlot& s) {
+    T Component::*m;
+    std::memcpy(&m, s.bytes, sizeof(m));
+    return m;
+}
+
+struct FieldType {
+    FieldKind kind;
+    FieldKind elementKind;
+    const char* (*refClass)();  // the component class of a reference (or list of them); null otherwise
+    Json (*get)(const Component&, const MemberSlot&, const FieldMeta&);
+    std::string (*set)(Component&, const Json&, const RefResolver&, const MemberSlot&, const FieldMeta&);
+};
+
+template <class T> Json getField(const Component& c, const MemberSlot& m, const FieldMeta& meta) {
+    return getValue(c.*fromSlot<T>(m), meta);
+}
+template <class T>
+std::string setField(Component& c, const Json& j, const RefResolver& r, const MemberSlot& m, const FieldMeta& meta) {
+    return setValue(c.*fromSlot<T>(m), j, r, meta);
+}
+template <class T> constexpr FieldType fieldTypeOf() {
+    FieldType t{kindOf<T>(), FieldKind::Int, nullptr, &getField<T>, &setField<T>};
+    if constexpr (kindOf<T>() == FieldKind::List) {
+        using E = typename IsVector<T>::Elem;
+        t.elementKind = kindOf<E>();
+        if constexpr (kindOf<E>() == FieldKind::ComponentRef) t.refClass = &IsRef<E>::Target::staticClassName;
+    } else if constexpr (kindOf<T>() == FieldKind::ComponentRef) {
+        t.refClass = &IsRef<T>::Target::staticClassName;
+    }
+    return t;
+}
+template <class T> inline constexpr FieldType kFieldType = fieldTypeOf<T>();
+
+using EnumNames = std::vector<std::pair<std::string, int>>;
+void addField(ClassInfo& info, std::string name, const FieldType& type, const MemberSlot& member,
+              EnumNames* enumNames);
+
+struct OperationSlot {
+    unsigned char bytes[sizeof(void (Component::*)())];
+};
+template <class Fn> OperationSlot toOperationSlot(Fn fn) {
+    static_assert(sizeof(fn) == sizeof(OperationSlot::bytes));
+    OperationSlot s;
+    std::memcpy(s.bytes, &fn, sizeof(fn));
+    return s;
+}
+using OperationInvoker = void (*)(Component&, const Json&, const OperationSlot&);
+inline void invokeNoArg(Component& c, const Json&, const OperationSlot& s) {
+    void (Component::*fn)();
+    std::memcpy(&fn, s.bytes, sizeof(fn));
+    (c.*fn)();
+}
+template <class A> void invokeWithArg(Component& c, const Json& j, const OperationSlot& s) {
+    void (Component::*fn)(A);
+    std::memcpy(&fn, s.bytes, sizeof(fn));
+    (c.*fn)(j.get<std::remove_cvref_t<A>>());
+}
+void addOperation(ClassInfo& info, std::string name, ArgKind arg, OperationInvoker invoke, const OperationSlot& fn);
+
+}  // namespace detail
+
 template <class Self> class ClassBuilder {
 public:
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
     template <class T> ClassBuilder& field(std::string name, T Self::*member) {
-        FieldInfo f;
-        f.name = std::move(name);
-        f.kind = detail::kindOf<T>();
-        if constexpr (detail::kindOf<T>() == FieldKind::List) {
-            using E = typename detail::IsVector<T>::Elem;
-            f.elementKind = detail::kindOf<E>();
-            if constexpr (detail::kindOf<E>() == FieldKind::ComponentRef)
-                f.refClass = detail::classNameOf<typename detail::IsRef<E>::Target>();
-        } else if constexpr (detail::kindOf<T>() == FieldKind::ComponentRef) {
-            f.refClass = detail::classNameOf<typename detail::IsRef<T>::Target>();
-        }
-        add(std::move(f), member);
+        detail::addField(info_, std::move(name), detail::kFieldType<T>, detail::toSlot<T>(static_cast<T Component::*>(member)),
+                         nullptr);
         return *this;
     }
-    template <class T>
-    ClassBuilder& field(std::string name, T Self::*member, std::vector<std::pair<std::string, int>> enumNames) {
-        FieldInfo f;
-        f.name = std::move(name);
-        f.kind = detail::kindOf<T>();
-        if constexpr (detail::kindOf<T>() == FieldKind::List) f.elementKind = FieldKind::Enum;
-        f.enumValues = std::move(enumNames);
-        add(std::move(f), member);
+    template <class T> ClassBuilder& field(std::string name, T Self::*member, detail::EnumNames enumNames) {
+        detail::addField(info_, std::move(name), detail::kFieldType<T>, detail::toSlot<T>(static_cast<T Component::*>(member)),
+                         &enumNames);
         return *this;
     }
     template <class Fn> ClassBuilder& op(std::string name, Fn fn) {
-        OperationInfo o;
-        o.name = std::move(name);
-        o.arg = detail::OpTraits<Fn>::kind;
-        if constexpr (detail::OpTraits<Fn>::kind == ArgKind::None) {
-            o.call = [fn](Component& c, const Json&) { (static_cast<Self&>(c).*fn)(); };
+        using Traits = detail::OpTraits<Fn>;
+        if constexpr (Traits::kind == ArgKind::None) {
+            detail::addOperation(info_, std::move(name), ArgKind::None, &detail::invokeNoArg,
+                                 detail::toOperationSlot(static_cast<void (Component::*)()>(fn)));
         } else {
-            using A = typename detail::OpTraits<Fn>::Arg;
-            o.call = [fn](Component& c, const Json& j) { (static_cast<Self&>(c).*fn)(j.get<A>()); };
+            using A = typename Traits::Param;
+            detail::addOperation(info_, std::move(name), Traits::kind, &detail::invokeWithArg<A>,
+                                 detail::toOperationSlot(static_cast<void (Component::*)(A)>(fn)));
         }
-        info_.operations.push_back(std::move(o));
         return *this;
     }
 
 private:
-    template <class T> void add(FieldInfo f, T Self::*member) {
-        // The closures keep their own copy of the type details: the ClassInfo being built
-        // is moved into its static home afterwards.
-        auto meta = std::make_shared<const detail::FieldMeta>(detail::FieldMeta{f.refClass, f.enumValues});
-        f.get = [member, meta](const Component& c) {
-            return detail::getValue(static_cast<const Self&>(c).*member, *meta);
-        };
-        f.set = [member, meta](Component& c, const Json& j, const RefResolver& r) {
-            return detail::setValue(static_cast<Self&>(c).*member, j, r, *meta);
-        };
-        info_.fields.push_back(std::move(f));
-    }
     ClassInfo& info_;
 };
 
@@ -298,16 +351,10 @@ public:                                                                         
     using Super = Base;                                                                        \
     static const char* staticClassName() { return #Self; }                                     \
     static const ::spa::ClassInfo& staticClassInfo() {                                         \
-        static const ::spa::ClassInfo info = [] {                                              \
-            ::spa::ClassInfo i;                                                                \
-            i.name = #Self;                                                                    \
-            i.base = ::spa::detail::baseInfo<Base>();                                          \
-            i.create = ::spa::detail::factory<Self>();                                         \
-            ::spa::ClassBuilder<Self> b(i);                                                    \
-            ::spa::detail::callBind<Self>(b);                                                  \
-            return i;                                                                          \
-        }();                                                                                   \
-        return info;                                                                           \
+        static const ::spa::ClassInfo spa_reflect_class = ::spa::detail::describeClass(        \
+            #Self, ::spa::detail::baseInfo<Base>(), ::spa::detail::factory<Self>(),           \
+            &::spa::detail::bindInto<Self>);                                                   \
+        return spa_reflect_class;                                                              \
     }                                                                                          \
     const ::spa::ClassInfo& classInfo() const override { return staticClassInfo(); }           \
                                                                                                \
@@ -318,12 +365,21 @@ namespace detail {
 template <class T, class B> void callBind(B& b) {
     if constexpr (requires { T::bind(b); }) T::bind(b);
 }
-template <class T> std::function<std::unique_ptr<Component>()> factory() {
-    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-        return [] { return std::unique_ptr<Component>(new T()); };
-    else
-        return {};
+template <class T> void bindInto(ClassInfo& info) {
+    ClassBuilder<T> builder(info);
+    callBind<T>(builder);
 }
+template <class T> std::unique_ptr<Component> make() { return std::unique_ptr<Component>(new T()); }
+using Factory = std::unique_ptr<Component> (*)();
+template <class T> Factory factory() {
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+        return &make<T>;
+    else
+        return nullptr;
+}
+// Out of line, so each class compiles to one call: name, base, factory (null for abstract
+// classes) and the class's bind.
+ClassInfo describeClass(const char* name, const ClassInfo* base, Factory create, void (*bind)(ClassInfo&));
 template <class Base> const ClassInfo* baseInfo() {
     if constexpr (std::is_same_v<Base, Component>) return nullptr;
     else return &Base::staticClassInfo();
