@@ -216,7 +216,12 @@ std::string GameObject::path() const {
                 if (s.get() == o) index = same;
                 ++same;
             }
-            if (same > 1) out += "[" + std::to_string(index) + "]";
+            if (same > 1) {
+                // Appended piece by piece: gcc 12 at -O3 reports a false -Wrestrict on "[" + s + "]".
+                out += '[';
+                out += std::to_string(index);
+                out += ']';
+            }
         }
     }
     return out;

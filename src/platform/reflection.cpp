@@ -5,6 +5,8 @@
 #include <limits>
 #include <spdlog/spdlog.h>
 
+#include "platform/diagnostics.hpp"
+
 namespace spa {
 
 namespace {
@@ -126,7 +128,16 @@ Registry& Registry::instance() {
     return r;
 }
 
-void Registry::add(const ClassInfo& info) { classes_[info.name] = &info; }
+bool Registry::add(const ClassInfo& info) {
+    SPA_ASSERT(!info.name.empty(), "give the class a name (SPA_COMPONENT names it after the C++ class)");
+    const auto [it, added] = classes_.try_emplace(info.name, &info);
+    if (added || it->second == &info) return true;
+    spdlog::error("class registry: refused a second class named '{}'; the one registered first stays "
+                  "(two classes may not share a name: rename one)",
+                  info.name);
+    refused_.push_back(info.name);
+    return false;
+}
 
 const ClassInfo* Registry::find(std::string_view name) const {
     auto it = classes_.find(name);

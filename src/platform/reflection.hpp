@@ -86,16 +86,25 @@ struct ClassInfo {
 std::string checkArgument(ArgKind kind, const Json& arg);
 const char* argKindName(ArgKind kind);
 
+// Content names a class by its name alone, so two classes under one name would make a scene
+// mean one or the other by registration order. The registry refuses the second: it logs one
+// error naming the class, keeps the first registration, remembers the refused name (the
+// registration test checks that the app's list has none) and returns false. Adding the very
+// same class again is harmless and returns true (register functions may run more than once).
+// No assert: the game keeps running with the first class, and the test catches the clash.
 class Registry {
 public:
     static Registry& instance();
-    void add(const ClassInfo& info);
+    bool add(const ClassInfo& info);
     const ClassInfo* find(std::string_view name) const;
     std::vector<const ClassInfo*> all() const;
-    template <class T> void add() { add(T::staticClassInfo()); }
+    // The names refused as duplicates, in the order they were refused.
+    const std::vector<std::string>& refused() const { return refused_; }
+    template <class T> bool add() { return add(T::staticClassInfo()); }
 
 private:
     std::map<std::string, const ClassInfo*, std::less<>> classes_;
+    std::vector<std::string> refused_;
 };
 
 // Calls an operation by name on a component, as a content binding would. Returns an error
