@@ -156,10 +156,6 @@ Json toJson(const Vec2& v);
 Json toJson(const Vec3& v);
 Json toJson(const Color& v);
 
-// By name only: a class may hold references to its own kind (or two classes to each other),
-// and asking for the full description while it is being built would recurse.
-template <class T> std::string classNameOf() { return T::staticClassName(); }
-
 struct FieldMeta {
     std::string refClass;
     std::vector<std::pair<std::string, int>> enumValues;
@@ -231,7 +227,6 @@ template <class T> Json getValue(const T& v, const FieldMeta& f) {
 template <class Fn> struct OpTraits;
 template <class C> struct OpTraits<void (C::*)()> { static constexpr ArgKind kind = ArgKind::None; };
 template <class C, class A> struct OpTraits<void (C::*)(A)> {
-    using Param = A;
     using Arg = std::remove_cvref_t<A>;
     static constexpr ArgKind kind = std::is_same_v<Arg, bool>           ? ArgKind::Bool
                                     : std::is_integral_v<Arg>           ? ArgKind::Int
@@ -241,16 +236,13 @@ template <class C, class A> struct OpTraits<void (C::*)(A)> {
     static_assert(kind != ArgKind::None, "operations take no argument or one int/float/bool/string");
 };
 
-}  // namespace detail
-
-namespace detail {
-
 // Registering a class must stay cheap to compile (a scene room registers dozens), so a field
 // is not a pair of fresh closures per class: each field TYPE has one getter and one setter
 // (FieldType, instantiated once per type), and the member itself travels as data, as a
 // pointer to a member of Component (every described class derives from it), stored in a few
-// bytes. Operations do the same per argument type. A class's bind() then compiles to a few
-// calls of the non-template add functions in reflection.cpp.
+// bytes. An operation keeps its member function as bytes too, called through one small
+// function. A class's bind() then compiles to a few calls of the non-template add functions
+// in reflection.cpp.
 struct MemberSlot {
     unsigned char bytes[sizeof(int Component::*)];
 };
@@ -269,7 +261,10 @@ template <class T> T Component::*fromSlot(const MemberSlot& s) {
 struct FieldType {
     FieldKind kind;
     FieldKind elementKind;
-    const char* (*refClass)();  // the component class of a reference (or list of them); null otherwise
+    // The component class of a reference (or list of them), by name only: a class may hold
+    // references to its own kind (or two classes to each other), and asking for the full
+    // description while it is being built would recurse. Null for other fields.
+    const char* (*refClass)();
     Json (*get)(const Component&, const MemberSlot&, const FieldMeta&);
     std::string (*set)(Component&, const Json&, const RefResolver&, const MemberSlot&, const FieldMeta&);
 };
@@ -299,7 +294,7 @@ void addField(ClassInfo& info, std::string name, const FieldType& type, const Me
               EnumNames* enumNames);
 
 struct OperationSlot {
-    unsigned char bytes[sizeof(void (Component::*)())];
+    unsigned char bytes[sizeof(void (Component::*)())];  // every member function pointer has this size
 };
 template <class Fn> OperationSlot toOperationSlot(Fn fn) {
     static_assert(sizeof(fn) == sizeof(OperationSlot::bytes));
@@ -308,15 +303,14 @@ template <class Fn> OperationSlot toOperationSlot(Fn fn) {
     return s;
 }
 using OperationInvoker = void (*)(Component&, const Json&, const OperationSlot&);
-inline void invokeNoArg(Component& c, const Json&, const OperationSlot& s) {
-    void (Component::*fn)();
+// The call goes through the class itself (one small function per operation, no closure): a
+// member function converted to one of Component calls the right code too, but gcc's
+// undefined-behaviour sanitizer reports it where Component is not the first base.
+template <class Self, class Fn> void invokeOperation(Component& c, const Json& j, const OperationSlot& s) {
+    Fn fn;
     std::memcpy(&fn, s.bytes, sizeof(fn));
-    (c.*fn)();
-}
-template <class A> void invokeWithArg(Component& c, const Json& j, const OperationSlot& s) {
-    void (Component::*fn)(A);
-    std::memcpy(&fn, s.bytes, sizeof(fn));
-    (c.*fn)(j.get<std::remove_cvref_t<A>>());
+    if constexpr (OpTraits<Fn>::kind == ArgKind::None) (static_cast<Self&>(c).*fn)();
+    else (static_cast<Self&>(c).*fn)(j.get<typename OpTraits<Fn>::Arg>());
 }
 void addOperation(ClassInfo& info, std::string name, ArgKind arg, OperationInvoker invoke, const OperationSlot& fn);
 
@@ -337,15 +331,8 @@ public:
         return *this;
     }
     template <class Fn> ClassBuilder& op(std::string name, Fn fn) {
-        using Traits = detail::OpTraits<Fn>;
-        if constexpr (Traits::kind == ArgKind::None) {
-            detail::addOperation(info_, std::move(name), ArgKind::None, &detail::invokeNoArg,
-                                 detail::toOperationSlot(static_cast<void (Component::*)()>(fn)));
-        } else {
-            using A = typename Traits::Param;
-            detail::addOperation(info_, std::move(name), Traits::kind, &detail::invokeWithArg<A>,
-                                 detail::toOperationSlot(static_cast<void (Component::*)(A)>(fn)));
-        }
+        detail::addOperation(info_, std::move(name), detail::OpTraits<Fn>::kind, &detail::invokeOperation<Self, Fn>,
+                             detail::toOperationSlot(fn));
         return *this;
     }
 

@@ -43,16 +43,21 @@ public:
     std::vector<Mood> moods;
     Ref<GameObject> target;
     std::string lastText;
+    // Names many tool classes use for their own fields; the class macro's own names must not
+    // shadow them (-Wshadow is an error).
+    int i = 0;
+    int b = 0;
+    int info = 0;
 
     void setSpeed(float v) { speed = v; }
     void setOn(bool v) { on = v; }
     void say(const std::string& s) { lastText = s; }
     void add(int n) { count += n; }
 
-    static void bind(ClassBuilder<ReflectProbe>& b) {
+    static void bind(ClassBuilder<ReflectProbe>& builder) {
         const std::vector<std::pair<std::string, int>> moodNames{{"Calm", 0}, {"Happy", 1}, {"Sleepy", 2}};
         // "label" is the base's member, described by the derived class (as the drag tools do).
-        b.field<std::string>("label", &ReflectBase::label)
+        builder.field<std::string>("label", &ReflectBase::label)
             .field("speed", &ReflectProbe::speed)
             .field("on", &ReflectProbe::on)
             .field("at", &ReflectProbe::at)
@@ -66,6 +71,7 @@ public:
             .op("setOn", &ReflectProbe::setOn)
             .op("say", &ReflectProbe::say)
             .op("add", &ReflectProbe::add)
+            .field("i", &ReflectProbe::i)
             .op("bumpAgain", &ReflectProbe::bump);
     }
 };
@@ -93,6 +99,7 @@ TEST(ReflectionTest, FieldsRoundTripThroughTheDescription) {
         {"steps", {3, 1, 2}, nullptr},
         {"moods", {"Happy", "Calm"}, nullptr},
         {"target", nullptr, nullptr},
+        {"i", 4, nullptr},
     };
     for (const Case& c : cases) {
         const FieldInfo* f = info.field(c.field);
