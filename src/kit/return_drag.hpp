@@ -72,6 +72,16 @@ struct DragValues {
     Toggle childAnimationWhenCreated = Toggle::Keep;
     DragFieldNames names{};
 
+private:
+    // Defined ahead of its users: clang 14 cannot evaluate a member template in a constant
+    // expression when the template's definition comes later in the class than the caller.
+    template <class F> constexpr DragValues with(F change) const {
+        DragValues v = *this;
+        change(v);
+        return v;
+    }
+
+public:
     static constexpr DragValues free() { return {}; }
     static constexpr DragValues capped(float y) {
         DragValues v;
@@ -108,12 +118,6 @@ struct DragValues {
     }
     constexpr DragValues fieldNames(DragFieldNames n) const { return with([&](DragValues& v) { v.names = n; }); }
 
-private:
-    template <class F> constexpr DragValues with(F change) const {
-        DragValues v = *this;
-        change(v);
-        return v;
-    }
 };
 
 // The drag itself. Not placed in content directly: every tool is one of the named classes.

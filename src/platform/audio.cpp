@@ -1,6 +1,7 @@
 // The silent sound model: clip lengths, voice bookkeeping on the engine's real clock, and
 // the calls handed on to whichever mixer is plugged in. See audio.hpp for why timing never
 // comes from the mixer.
+#include "platform/diagnostics.hpp"
 #include "platform/audio.hpp"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace {
 struct ClipLibrary {
     std::mutex mutex;
     std::map<std::string, Ticks, std::less<>> lengths;
-    std::set<std::string, std::less<>> reportedUnknown;
+    WarnOnce reportedUnknown;
 };
 
 ClipLibrary& library() {
@@ -75,8 +76,7 @@ Ticks AudioClips::lengthTicks(std::string_view name) {
     auto& lib = library();
     std::lock_guard lock(lib.mutex);
     if (auto it = lib.lengths.find(name); it != lib.lengths.end()) return it->second;
-    if (lib.reportedUnknown.insert(std::string(name)).second)
-        spdlog::warn("audio clip '{}' is not in the sound library; it plays for {} s", name, kDefaultLength);
+    lib.reportedUnknown(name, "audio clip '{}' is not in the sound library; it plays for {} s", name, kDefaultLength);
     return secondsToTicks(kDefaultLength);
 }
 
@@ -90,7 +90,7 @@ void AudioClips::clear() {
     auto& lib = library();
     std::lock_guard lock(lib.mutex);
     lib.lengths.clear();
-    lib.reportedUnknown.clear();
+    lib.reportedUnknown.reset();
 }
 
 // ---- backend -----------------------------------------------------------------------------
@@ -228,8 +228,8 @@ void ClipList::bind(ClassBuilder<ClipList>& b) { b.field("clips", &ClipList::cli
 const std::string& ClipList::clipAt(int index) const {
     static const std::string kNone;
     if (index >= 0 && index < size()) return clips[static_cast<std::size_t>(index)];
-    if (reported_.insert(index).second)
-        spdlog::warn("clip list on '{}' has no clip {} (it holds {}); nothing plays", gameObject().path(), index, size());
+    reported_(std::to_string(index), "clip list on '{}' has no clip {} (it holds {}); nothing plays", gameObject().path(),
+              index, size());
     return kNone;
 }
 

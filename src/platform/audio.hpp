@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/diagnostics.hpp"
 #include "platform/object.hpp"
 #include "platform/reflection.hpp"
 #include "platform/time.hpp"
@@ -158,7 +159,7 @@ public:
     int size() const { return static_cast<int>(clips.size()); }
 
 private:
-    mutable std::set<int> reported_;
+    mutable WarnOnce reported_;  // by index
 };
 
 }  // namespace spa

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/camera.hpp"
+#include "platform/diagnostics.hpp"
 #include "platform/event_system.hpp"
 #include "platform/physics.hpp"
 #include "platform/reflection.hpp"
@@ -179,6 +180,8 @@ void Engine::destroy(GameObject& o) {
 }
 
 void Engine::destroy(Component& c) {
+    SPA_ASSERT(c.object_ && &c.object_->engine() == this,
+               "destroy a component through the engine that runs its object (component.engine())");
     if (c.destroyed_) return;
     c.destroyed_ = true;
     destroyComponentQueue_.emplace_back(&c);
@@ -506,6 +509,9 @@ void Engine::runScheduledCalls() {
 // ---- the frame ---------------------------------------------------------------------------
 
 void Engine::runFrame(Ticks realDelta) {
+    SPA_ASSERT(!inFrame_, "a frame is running already: from a component, schedule the work (invoke, a sequence) "
+                          "instead of running frames inside a frame");
+    inFrame_ = true;
     clock_.beginFrame(realDelta);
     pointer_.pressedThisFrame = pointer_.releasedThisFrame = false;
     runStarts();
@@ -526,6 +532,7 @@ void Engine::runFrame(Ticks realDelta) {
         if (!loadSceneNow(pendingScene_, &error)) spdlog::debug("scene '{}' was not loaded; keeping '{}'", pendingScene_, activeScene_);
     }
     compactRegistry();
+    inFrame_ = false;
 }
 
 void Engine::runFixedSteps() {

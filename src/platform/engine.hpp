@@ -259,6 +259,7 @@ private:
     std::optional<int> quitCode_;
     std::mt19937_64 rng_{0x5eedULL};
     bool inSequences_ = false;
+    bool inFrame_ = false;  // runFrame is not re-entered (asserted)
 };
 
 // Game-facing shortcuts to the current engine.

@@ -5,6 +5,7 @@
 // get the same tween (and how the debug dump shows it). Start values are read when the tween
 // begins (after its delay), and "speed" turns into a time only then, because the distance is
 // not known before.
+#include "platform/diagnostics.hpp"
 #include "platform/hash_tween.hpp"
 
 #include <algorithm>
@@ -23,9 +24,9 @@ namespace {
 using Kind = HashTweenComponent::Kind;
 using Phase = detail::TweenTimeline::Phase;
 
-std::set<std::string>& warned() {
-    static std::set<std::string> s;
-    return s;
+WarnOnce& warned() {
+    static WarnOnce w;
+    return w;
 }
 
 std::string lower(std::string_view s) {
@@ -100,8 +101,7 @@ bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 void warnParam(Kind k, std::string_view where, std::string_view key, const std::string& value, std::string_view problem,
                std::string_view fallback) {
     std::string id = std::string(methodName(k)) + '|' + std::string(key) + '|' + value + '|' + std::string(problem);
-    if (!warned().insert(std::move(id)).second) return;
-    spdlog::warn("{} on '{}': parameter '{}' = {} {}; using {}", methodName(k), where, key, value, problem, fallback);
+    warned()(id, "{} on '{}': parameter '{}' = {} {}; using {}", methodName(k), where, key, value, problem, fallback);
 }
 
 Json argJson(const HashValue& v) {
@@ -412,7 +412,7 @@ int stop(GameObject& o) {
     return n;
 }
 
-void forgetWarnings() { warned().clear(); }
+void forgetWarnings() { warned().reset(); }
 
 }  // namespace HashTween
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 
+#include "platform/diagnostics.hpp"
 #include "platform/engine.hpp"
 #include "platform/reflection.hpp"
 
@@ -216,7 +217,12 @@ std::string GameObject::path() const {
                 if (s.get() == o) index = same;
                 ++same;
             }
-            if (same > 1) out += "[" + std::to_string(index) + "]";
+            if (same > 1) {
+                // Appended piece by piece: gcc 12 at -O3 reports a false -Wrestrict on "[" + s + "]".
+                out += '[';
+                out += std::to_string(index);
+                out += ']';
+            }
         }
     }
     return out;
@@ -262,6 +268,7 @@ Component* GameObject::getComponent(std::string_view className) const {
 }
 
 Component& GameObject::attach(std::unique_ptr<Component> c) {
+    SPA_ASSERT(c && !c->object_, "a component belongs to one object: add a newly made component, never a moved one");
     Component& ref = *c;
     c->object_ = this;
     components_.push_back(std::move(c));

@@ -5,6 +5,8 @@
 #include <limits>
 #include <spdlog/spdlog.h>
 
+#include "platform/diagnostics.hpp"
+
 namespace spa {
 
 namespace {
@@ -78,12 +80,64 @@ std::vector<const FieldInfo*> ClassInfo::allFields() const {
     return out;
 }
 
+namespace detail {
+
+void addField(ClassInfo& info, std::string name, const FieldType& type, const MemberSlot& member,
+              EnumNames* enumNames) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.kind = type.kind;
+    f.elementKind = type.elementKind;
+    if (type.refClass) f.refClass = type.refClass();
+    if (enumNames) {
+        if (f.kind == FieldKind::List) f.elementKind = FieldKind::Enum;
+        f.enumValues = std::move(*enumNames);
+    }
+    // The accessors keep their own copy of the type details: the ClassInfo being built is
+    // moved into its static home afterwards.
+    auto meta = std::make_shared<const FieldMeta>(FieldMeta{f.refClass, f.enumValues});
+    const FieldType* t = &type;
+    f.get = [t, member, meta](const Component& c) { return t->get(c, member, *meta); };
+    f.set = [t, member, meta](Component& c, const Json& j, const RefResolver& r) {
+        return t->set(c, j, r, member, *meta);
+    };
+    info.fields.push_back(std::move(f));
+}
+
+void addOperation(ClassInfo& info, std::string name, ArgKind arg, OperationInvoker invoke, const OperationSlot& fn) {
+    OperationInfo o;
+    o.name = std::move(name);
+    o.arg = arg;
+    o.call = [invoke, fn](Component& c, const Json& j) { invoke(c, j, fn); };
+    info.operations.push_back(std::move(o));
+}
+
+ClassInfo describeClass(const char* name, const ClassInfo* base, Factory create, void (*bind)(ClassInfo&)) {
+    ClassInfo info;
+    info.name = name;
+    info.base = base;
+    if (create) info.create = create;
+    bind(info);
+    return info;
+}
+
+}  // namespace detail
+
 Registry& Registry::instance() {
     static Registry r;
     return r;
 }
 
-void Registry::add(const ClassInfo& info) { classes_[info.name] = &info; }
+bool Registry::add(const ClassInfo& info) {
+    SPA_ASSERT(!info.name.empty(), "give the class a name (SPA_COMPONENT names it after the C++ class)");
+    const auto [it, added] = classes_.try_emplace(info.name, &info);
+    if (added || it->second == &info) return true;
+    spdlog::error("class registry: refused a second class named '{}'; the one registered first stays "
+                  "(two classes may not share a name: rename one)",
+                  info.name);
+    refused_.push_back(info.name);
+    return false;
+}
 
 const ClassInfo* Registry::find(std::string_view name) const {
     auto it = classes_.find(name);

@@ -9,6 +9,7 @@
 // names (or their numbers), object paths for references, arrays for lists.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,16 +86,25 @@ struct ClassInfo {
 std::string checkArgument(ArgKind kind, const Json& arg);
 const char* argKindName(ArgKind kind);
 
+// Content names a class by its name alone, so two classes under one name would make a scene
+// mean one or the other by registration order. The registry refuses the second: it logs one
+// error naming the class, keeps the first registration, remembers the refused name (the
+// registration test checks that the app's list has none) and returns false. Adding the very
+// same class again is harmless and returns true (register functions may run more than once).
+// No assert: the game keeps running with the first class, and the test catches the clash.
 class Registry {
 public:
     static Registry& instance();
-    void add(const ClassInfo& info);
+    bool add(const ClassInfo& info);
     const ClassInfo* find(std::string_view name) const;
     std::vector<const ClassInfo*> all() const;
-    template <class T> void add() { add(T::staticClassInfo()); }
+    // The names refused as duplicates, in the order they were refused.
+    const std::vector<std::string>& refused() const { return refused_; }
+    template <class T> bool add() { return add(T::staticClassInfo()); }
 
 private:
     std::map<std::string, const ClassInfo*, std::less<>> classes_;
+    std::vector<std::string> refused_;
 };
 
 // Calls an operation by name on a component, as a content binding would. Returns an error
@@ -145,10 +155,6 @@ std::string resolveComponent(const Json& j, const RefResolver& r, const std::str
 Json toJson(const Vec2& v);
 Json toJson(const Vec3& v);
 Json toJson(const Color& v);
-
-// By name only: a class may hold references to its own kind (or two classes to each other),
-// and asking for the full description while it is being built would recurse.
-template <class T> std::string classNameOf() { return T::staticClassName(); }
 
 struct FieldMeta {
     std::string refClass;
@@ -230,6 +236,84 @@ template <class C, class A> struct OpTraits<void (C::*)(A)> {
     static_assert(kind != ArgKind::None, "operations take no argument or one int/float/bool/string");
 };
 
+// Registering a class must stay cheap to compile (a scene room registers dozens), so a field
+// is not a pair of fresh closures per class: each field TYPE has one getter and one setter
+// (FieldType, instantiated once per type), and the member itself travels as data, as a
+// pointer to a member of Component (every described class derives from it), stored in a few
+// bytes. An operation keeps its member function as bytes too, called through one small
+// function. A class's bind() then compiles to a few calls of the non-template add functions
+// in reflection.cpp.
+struct MemberSlot {
+    unsigned char bytes[sizeof(int Component::*)];
+};
+template <class T> MemberSlot toSlot(T Component::*m) {
+    static_assert(sizeof(m) == sizeof(MemberSlot::bytes));
+    MemberSlot s;
+    std::memcpy(s.bytes, &m, sizeof(m));
+    return s;
+}
+template <class T> T Component::*fromSlot(const MemberSlot& s) {
+    T Component::*m;
+    std::memcpy(&m, s.bytes, sizeof(m));
+    return m;
+}
+
+struct FieldType {
+    FieldKind kind;
+    FieldKind elementKind;
+    // The component class of a reference (or list of them), by name only: a class may hold
+    // references to its own kind (or two classes to each other), and asking for the full
+    // description while it is being built would recurse. Null for other fields.
+    const char* (*refClass)();
+    Json (*get)(const Component&, const MemberSlot&, const FieldMeta&);
+    std::string (*set)(Component&, const Json&, const RefResolver&, const MemberSlot&, const FieldMeta&);
+};
+
+template <class T> Json getField(const Component& c, const MemberSlot& m, const FieldMeta& meta) {
+    return getValue(c.*fromSlot<T>(m), meta);
+}
+template <class T>
+std::string setField(Component& c, const Json& j, const RefResolver& r, const MemberSlot& m, const FieldMeta& meta) {
+    return setValue(c.*fromSlot<T>(m), j, r, meta);
+}
+template <class T> constexpr FieldType fieldTypeOf() {
+    FieldType t{kindOf<T>(), FieldKind::Int, nullptr, &getField<T>, &setField<T>};
+    if constexpr (kindOf<T>() == FieldKind::List) {
+        using E = typename IsVector<T>::Elem;
+        t.elementKind = kindOf<E>();
+        if constexpr (kindOf<E>() == FieldKind::ComponentRef) t.refClass = &IsRef<E>::Target::staticClassName;
+    } else if constexpr (kindOf<T>() == FieldKind::ComponentRef) {
+        t.refClass = &IsRef<T>::Target::staticClassName;
+    }
+    return t;
+}
+template <class T> inline constexpr FieldType kFieldType = fieldTypeOf<T>();
+
+using EnumNames = std::vector<std::pair<std::string, int>>;
+void addField(ClassInfo& info, std::string name, const FieldType& type, const MemberSlot& member,
+              EnumNames* enumNames);
+
+struct OperationSlot {
+    unsigned char bytes[sizeof(void (Component::*)())];  // every member function pointer has this size
+};
+template <class Fn> OperationSlot toOperationSlot(Fn fn) {
+    static_assert(sizeof(fn) == sizeof(OperationSlot::bytes));
+    OperationSlot s;
+    std::memcpy(s.bytes, &fn, sizeof(fn));
+    return s;
+}
+using OperationInvoker = void (*)(Component&, const Json&, const OperationSlot&);
+// The call goes through the class itself (one small function per operation, no closure): a
+// member function converted to one of Component calls the right code too, but gcc's
+// undefined-behaviour sanitizer reports it where Component is not the first base.
+template <class Self, class Fn> void invokeOperation(Component& c, const Json& j, const OperationSlot& s) {
+    Fn fn;
+    std::memcpy(&fn, s.bytes, sizeof(fn));
+    if constexpr (OpTraits<Fn>::kind == ArgKind::None) (static_cast<Self&>(c).*fn)();
+    else (static_cast<Self&>(c).*fn)(j.get<typename OpTraits<Fn>::Arg>());
+}
+void addOperation(ClassInfo& info, std::string name, ArgKind arg, OperationInvoker invoke, const OperationSlot& fn);
+
 }  // namespace detail
 
 template <class Self> class ClassBuilder {
@@ -237,57 +321,22 @@ public:
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
     template <class T> ClassBuilder& field(std::string name, T Self::*member) {
-        FieldInfo f;
-        f.name = std::move(name);
-        f.kind = detail::kindOf<T>();
-        if constexpr (detail::kindOf<T>() == FieldKind::List) {
-            using E = typename detail::IsVector<T>::Elem;
-            f.elementKind = detail::kindOf<E>();
-            if constexpr (detail::kindOf<E>() == FieldKind::ComponentRef)
-                f.refClass = detail::classNameOf<typename detail::IsRef<E>::Target>();
-        } else if constexpr (detail::kindOf<T>() == FieldKind::ComponentRef) {
-            f.refClass = detail::classNameOf<typename detail::IsRef<T>::Target>();
-        }
-        add(std::move(f), member);
+        detail::addField(info_, std::move(name), detail::kFieldType<T>, detail::toSlot<T>(static_cast<T Component::*>(member)),
+                         nullptr);
         return *this;
     }
-    template <class T>
-    ClassBuilder& field(std::string name, T Self::*member, std::vector<std::pair<std::string, int>> enumNames) {
-        FieldInfo f;
-        f.name = std::move(name);
-        f.kind = detail::kindOf<T>();
-        if constexpr (detail::kindOf<T>() == FieldKind::List) f.elementKind = FieldKind::Enum;
-        f.enumValues = std::move(enumNames);
-        add(std::move(f), member);
+    template <class T> ClassBuilder& field(std::string name, T Self::*member, detail::EnumNames enumNames) {
+        detail::addField(info_, std::move(name), detail::kFieldType<T>, detail::toSlot<T>(static_cast<T Component::*>(member)),
+                         &enumNames);
         return *this;
     }
     template <class Fn> ClassBuilder& op(std::string name, Fn fn) {
-        OperationInfo o;
-        o.name = std::move(name);
-        o.arg = detail::OpTraits<Fn>::kind;
-        if constexpr (detail::OpTraits<Fn>::kind == ArgKind::None) {
-            o.call = [fn](Component& c, const Json&) { (static_cast<Self&>(c).*fn)(); };
-        } else {
-            using A = typename detail::OpTraits<Fn>::Arg;
-            o.call = [fn](Component& c, const Json& j) { (static_cast<Self&>(c).*fn)(j.get<A>()); };
-        }
-        info_.operations.push_back(std::move(o));
+        detail::addOperation(info_, std::move(name), detail::OpTraits<Fn>::kind, &detail::invokeOperation<Self, Fn>,
+                             detail::toOperationSlot(fn));
         return *this;
     }
 
 private:
-    template <class T> void add(FieldInfo f, T Self::*member) {
-        // The closures keep their own copy of the type details: the ClassInfo being built
-        // is moved into its static home afterwards.
-        auto meta = std::make_shared<const detail::FieldMeta>(detail::FieldMeta{f.refClass, f.enumValues});
-        f.get = [member, meta](const Component& c) {
-            return detail::getValue(static_cast<const Self&>(c).*member, *meta);
-        };
-        f.set = [member, meta](Component& c, const Json& j, const RefResolver& r) {
-            return detail::setValue(static_cast<Self&>(c).*member, j, r, *meta);
-        };
-        info_.fields.push_back(std::move(f));
-    }
     ClassInfo& info_;
 };
 
@@ -298,16 +347,10 @@ public:                                                                         
     using Super = Base;                                                                        \
     static const char* staticClassName() { return #Self; }                                     \
     static const ::spa::ClassInfo& staticClassInfo() {                                         \
-        static const ::spa::ClassInfo info = [] {                                              \
-            ::spa::ClassInfo i;                                                                \
-            i.name = #Self;                                                                    \
-            i.base = ::spa::detail::baseInfo<Base>();                                          \
-            i.create = ::spa::detail::factory<Self>();                                         \
-            ::spa::ClassBuilder<Self> b(i);                                                    \
-            ::spa::detail::callBind<Self>(b);                                                  \
-            return i;                                                                          \
-        }();                                                                                   \
-        return info;                                                                           \
+        static const ::spa::ClassInfo spa_reflect_class = ::spa::detail::describeClass(        \
+            #Self, ::spa::detail::baseInfo<Base>(), ::spa::detail::factory<Self>(),           \
+            &::spa::detail::bindInto<Self>);                                                   \
+        return spa_reflect_class;                                                              \
     }                                                                                          \
     const ::spa::ClassInfo& classInfo() const override { return staticClassInfo(); }           \
                                                                                                \
@@ -318,12 +361,21 @@ namespace detail {
 template <class T, class B> void callBind(B& b) {
     if constexpr (requires { T::bind(b); }) T::bind(b);
 }
-template <class T> std::function<std::unique_ptr<Component>()> factory() {
-    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
-        return [] { return std::unique_ptr<Component>(new T()); };
-    else
-        return {};
+template <class T> void bindInto(ClassInfo& info) {
+    ClassBuilder<T> builder(info);
+    callBind<T>(builder);
 }
+template <class T> std::unique_ptr<Component> make() { return std::unique_ptr<Component>(new T()); }
+using Factory = std::unique_ptr<Component> (*)();
+template <class T> Factory factory() {
+    if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+        return &make<T>;
+    else
+        return nullptr;
+}
+// Out of line, so each class compiles to one call: name, base, factory (null for abstract
+// classes) and the class's bind.
+ClassInfo describeClass(const char* name, const ClassInfo* base, Factory create, void (*bind)(ClassInfo&));
 template <class Base> const ClassInfo* baseInfo() {
     if constexpr (std::is_same_v<Base, Component>) return nullptr;
     else return &Base::staticClassInfo();

@@ -761,7 +761,12 @@ private:
                 if (s.get() == g) index = same;
                 ++same;
             }
-            if (same > 1) out += "[" + std::to_string(index) + "]";
+            if (same > 1) {
+                // Appended piece by piece: gcc 12 at -O3 reports a false -Wrestrict on "[" + s + "]".
+                out += '[';
+                out += std::to_string(index);
+                out += ']';
+            }
         }
         return out;
     }

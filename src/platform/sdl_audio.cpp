@@ -103,7 +103,7 @@ AudioBackend::Voice SdlAudioBackend::play(const std::string& clipName, bool loop
     if (it == chunks_.end()) {
         // The clip library already warned about unknown names; this is a clip it knows but the
         // mixer does not have (left out of the recipes, or refused by the mixer).
-        if (reported_.insert(clipName).second)
+        if (reported_.first(clipName))
             spdlog::debug("the mixer has no samples for '{}'; it plays silently", clipName);
         return id;
     }
@@ -112,8 +112,7 @@ AudioBackend::Voice SdlAudioBackend::play(const std::string& clipName, bool loop
     apply(ch);
     if (Mix_PlayChannel(ch, it->second, loop ? -1 : 0) < 0) {
         channels_[static_cast<std::size_t>(ch)] = {};
-        if (reported_.insert(clipName).second)
-            spdlog::warn("the mixer does not play '{}' ({}); it plays silently", clipName, Mix_GetError());
+        reported_(clipName, "the mixer does not play '{}' ({}); it plays silently", clipName, Mix_GetError());
         return id;
     }
     where_[id] = ch;

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/diagnostics.hpp"
 #include "platform/audio.hpp"
 #include "platform/sound_synth.hpp"
 
@@ -90,7 +91,7 @@ private:
     std::map<std::string, Mix_Chunk*, std::less<>> chunks_;
     std::vector<Channel> channels_;
     std::unordered_map<Voice, int> where_;
-    std::set<std::string, std::less<>> reported_;  // clip names already reported
+    WarnOnce reported_;  // by clip name
 };
 
 // Puts the game's sound in place: reads the content's sound recipes (lengths always; samples

@@ -268,18 +268,14 @@ void TweenAnimation::link(const std::vector<TweenAnimation*>& g) {
 
 void TweenAnimation::setUpTimeline() {
     // Content mistakes are reported once per tween, then played with a safe value.
-    if (!warned_) {
-        auto bad = [this](const char* what, float v) {
-            warned_ = true;
-            spdlog::warn("tween '{}' on '{}': {} {} is not a time in seconds; using 0", id, gameObject().path(), what, v);
-        };
-        if (!std::isfinite(duration) || duration < 0) bad("duration", duration);
-        if (!std::isfinite(delay) || delay < 0) bad("delay", delay);
-        if (loops < 0 && detail::durationTicks(duration) == 0) {
-            warned_ = true;
-            spdlog::warn("tween '{}' on '{}' repeats forever but lasts no time; it plays once", id, gameObject().path());
-        }
-    }
+    auto bad = [this](const char* what, float v) {
+        warnings_(what, "tween '{}' on '{}': {} {} is not a time in seconds; using 0", id, gameObject().path(), what, v);
+    };
+    if (!std::isfinite(duration) || duration < 0) bad("duration", duration);
+    if (!std::isfinite(delay) || delay < 0) bad("delay", delay);
+    if (loops < 0 && detail::durationTicks(duration) == 0)
+        warnings_("forever", "tween '{}' on '{}' repeats forever but lasts no time; it plays once", id,
+                  gameObject().path());
     tl_.delay = detail::durationTicks(delay);
     tl_.duration = detail::durationTicks(duration);
     tl_.cycles = detail::cyclesFromLoops(loops);

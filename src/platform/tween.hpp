@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/diagnostics.hpp"
 #include "platform/easing.hpp"
 #include "platform/object.hpp"
 #include "platform/reflection.hpp"
@@ -210,7 +211,7 @@ private:
     bool haveStart_ = false;
     Ref<TweenAnimation> prev_;  // the step before this one while it waits
     Ref<TweenAnimation> next_;  // the step after this one
-    bool warned_ = false;
+    WarnOnce warnings_;  // content mistakes, once per tween and kind of mistake
 };
 
 // ---- code tweens ---------------------------------------------------------------------------

@@ -244,7 +244,7 @@ void Canvas::bind(ClassBuilder<Canvas>& b) {
 void Canvas::setScaleFactor(float f) {
     uiScaleMode = UiScaleMode::ConstantPixelSize;
     scaleFactor = f;
-    warnedScale_ = false;
+    warnings_.reset();  // a new setting: its problems are reported again
     refresh();
 }
 
@@ -278,18 +278,15 @@ Vec2 Canvas::size() const {
 float Canvas::computeScale(Vec2 screen) {
     if (uiScaleMode == UiScaleMode::ConstantPixelSize) {
         if (finitePositive(scaleFactor)) return scaleFactor;
-        if (!warnedScale_)
-            spdlog::warn("canvas '{}': scaleFactor {} is not a positive number; using 1", gameObject().path(),
-                         scaleFactor);
-        warnedScale_ = true;
+        warnings_("scaleFactor", "canvas '{}': scaleFactor {} is not a positive number; using 1", gameObject().path(),
+                  scaleFactor);
         return 1;
     }
     Vec2 ref = referenceResolution;
     if (!finitePositive(ref.x) || !finitePositive(ref.y)) {
-        if (!warnedReference_)
-            spdlog::warn("canvas '{}': referenceResolution [{}, {}] is not a positive size; using [1920, 1080]",
-                         gameObject().path(), ref.x, ref.y);
-        warnedReference_ = true;
+        warnings_("referenceResolution",
+                  "canvas '{}': referenceResolution [{}, {}] is not a positive size; using [1920, 1080]",
+                  gameObject().path(), ref.x, ref.y);
         ref = {1920, 1080};
     }
     if (!finitePositive(screen.x) || !finitePositive(screen.y)) return finitePositive(scaleFactor) ? scaleFactor : 1;

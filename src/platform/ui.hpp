@@ -52,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostics.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/input.hpp"
@@ -226,8 +227,7 @@ public:
 private:
     float computeScale(Vec2 screen);
     Vec2 appliedSize_{};
-    bool warnedScale_ = false;
-    bool warnedReference_ = false;
+    WarnOnce warnings_;  // a bad scale factor, a bad reference resolution
 };
 
 // ---- CanvasGroup -----------------------------------------------------------------------------

@@ -43,9 +43,8 @@ void CaptureScrn::CaptureScreen() {
     disableButtons();
     spdlog::debug("Application Data-->{}", Application::persistentDataPath());
     if (!takePicture) {
-        if (!reportedNoHook_)
+        if (reportedNoHook_.first("no front-end"))
             spdlog::info("pictures need the drawing front-end; this build takes none");
-        reportedNoHook_ = true;
         enableButtons();
         return;
     }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/diagnostics.hpp"
 #include "platform/reflection.hpp"
 
 namespace spa {
@@ -55,7 +56,7 @@ private:
     bool busy_ = false;
     std::int64_t pressFrame_ = 0;
     std::string lastPicture_;
-    static inline bool reportedNoHook_ = false;
+    static inline WarnOnce reportedNoHook_;
 };
 
 }  // namespace spa

@@ -15,16 +15,13 @@ namespace spa {
 
 bool SlotPlayer::play(const Component& owner, AudioSource* source, const std::vector<std::string>& clips, int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= clips.size()) {
-        if (reported_.insert(index).second)
-            spdlog::warn("{} on '{}' has no sound {} (it holds {}); nothing plays", owner.className(),
-                         owner.gameObject().path(), index, clips.size());
+        reported_(std::to_string(index), "{} on '{}' has no sound {} (it holds {}); nothing plays", owner.className(),
+                  owner.gameObject().path(), index, clips.size());
         return false;
     }
     if (!source) {
-        if (!reportedNoSource_)
-            spdlog::warn("{} on '{}' has no audio source; sound {} does not play", owner.className(),
-                         owner.gameObject().path(), index);
-        reportedNoSource_ = true;
+        reported_("no source", "{} on '{}' has no audio source; sound {} does not play", owner.className(),
+                  owner.gameObject().path(), index);
         return false;
     }
     source->playOneShot(clips[static_cast<std::size_t>(index)]);

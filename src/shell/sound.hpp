@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/diagnostics.hpp"
 #include "platform/audio.hpp"
 #include "platform/reflection.hpp"
 
@@ -31,8 +32,7 @@ public:
     bool playIfIdle(const Component& owner, AudioSource* source, const std::vector<std::string>& clips, int index);
 
 private:
-    std::set<int> reported_;
-    bool reportedNoSource_ = false;
+    WarnOnce reported_;  // by index, and "no source"
 };
 
 class SoundManager : public Component {
