@@ -162,6 +162,13 @@ public:
     bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
     bool start_object(std::size_t) { return open(Json::value_t::object); }
     bool key(std::string& k) {
+        // JSON itself lets a key appear twice and keeps the last; in hand-written content that is
+        // always a mistake (two "position"s, one silently lost), so it stops the parse.
+        if (!stack_.empty() && stack_.back()->is_object() && stack_.back()->contains(k)) {
+            duplicateKey = std::move(k);
+            duplicateIn = stack_.back();
+            return false;
+        }
         key_ = std::move(k);
         return true;
     }
@@ -175,6 +182,8 @@ public:
     }
 
     bool tooDeep = false;
+    std::string duplicateKey;           // a key given twice in one object ...
+    const Json* duplicateIn = nullptr;  // ... and that object
     std::size_t errorPosition = 0;  // 1-based index of the last byte read
     std::string errorText;
 
@@ -523,7 +532,32 @@ std::string tooBigText(std::uintmax_t size, std::uintmax_t cap) {
 
 // Reads a whole content file (a scene or a shared prefab) of at most maxBytes. On failure
 // returns false with what went wrong.
-bool readContentFile(const fs::path& file, std::uintmax_t maxBytes, std::string& text, std::string& why) {
+// What kind of thing a path is, for messages about what is not a regular file.
+std::string kindOf(const fs::file_status& st) {
+    if (fs::is_directory(st)) return "a folder";
+    if (fs::is_fifo(st)) return "a FIFO";
+    if (fs::is_block_file(st) || fs::is_character_file(st)) return "a device";
+    if (fs::is_socket(st)) return "a socket";
+    return "not a regular file";
+}
+
+// Empty when `file` (after following links) lies inside `root`; else why not. A scene or prefab
+// that is a link out of the content folder would let content read any file on the machine.
+std::string outsideProblem(const fs::path& file, const fs::path& root) {
+    if (root.empty()) return {};
+    std::error_code ec, rec;
+    const fs::path real = fs::canonical(file, ec);
+    const fs::path base = fs::canonical(root, rec);
+    if (ec || rec) return {};
+    const fs::path rel = real.lexically_relative(base);
+    if (rel.empty() || *rel.begin() == "..") return "it leads outside the content folder (to " + real.string() + ")";
+    return {};
+}
+
+// Reads a whole content file (a scene or a shared prefab) of at most maxBytes, which must lie
+// inside the content folder `root`. On failure returns false with what went wrong.
+bool readContentFile(const fs::path& file, const fs::path& root, std::uintmax_t maxBytes, std::string& text,
+                     std::string& why) {
     std::error_code ec;
     const fs::file_status st = fs::status(file, ec);
     if (ec || !fs::exists(st)) {
@@ -531,7 +565,11 @@ bool readContentFile(const fs::path& file, std::uintmax_t maxBytes, std::string&
         return false;
     }
     if (!fs::is_regular_file(st)) {
-        why = "not a regular file";
+        why = "not a regular file (" + kindOf(st) + ")";
+        return false;
+    }
+    if (std::string outside = outsideProblem(file, root); !outside.empty()) {
+        why = "refused: " + outside;
         return false;
     }
     const std::uintmax_t size = fs::file_size(file, ec);
@@ -570,7 +608,13 @@ bool parseDocument(std::string_view text, const SceneLimits& limits, Json& doc, 
     if (Json::sax_parse(text.data(), text.data() + text.size(), &dom, Json::input_format_t::json, true, true))
         return true;
     std::size_t offset = 0;
-    if (dom.tooDeep) {
+    if (dom.duplicateIn) {
+        std::vector<TextScanner::Step> path;
+        offset = TextScanner::npos;
+        if (findPath(doc, dom.duplicateIn, path)) offset = TextScanner(text).locate(path, &dom.duplicateKey);
+        err.message = "the key " + quoteName(dom.duplicateKey) +
+                      " is given twice in one object (only the last would count; keep one)";
+    } else if (dom.tooDeep) {
         TextScanner scan(text);
         offset = scan.depthExceededAt(static_cast<std::size_t>(limits.maxJsonDepth));
         err.message =
@@ -880,7 +924,7 @@ private:
         const std::string usedBy = " (shared prefab " + quoteName(name) +
                                    (sceneFile_.empty() ? std::string(")") : ", placed by " + sceneFile_ + ")");
         std::string why;
-        if (!readContentFile(file, lim_.maxFileBytes, sp->text, why)) {
+        if (!readContentFile(file, prefabDir_.parent_path(), lim_.maxFileBytes, sp->text, why)) {
             failInFile(sp->label, 0, 0, obj, why + usedBy);
             return nullptr;
         }
@@ -1996,7 +2040,7 @@ bool SceneLoader::build(Engine& engine, const std::string& sceneName, SceneBuild
         return false;
     }
     std::string text;
-    if (!readContentFile(file, limits_.maxFileBytes, text, err.message)) return false;
+    if (!readContentFile(file, contentDir_, limits_.maxFileBytes, text, err.message)) return false;
     if (!useClipLibrary(err)) return false;
     return buildText(engine, limits_, contentDir_, text, label, sceneName, out, err);
 }
@@ -2082,6 +2126,26 @@ bool SceneLoader::checkPrefab(Engine& engine, const std::string& name, ContentEr
     }
 }
 
+namespace {
+// A ".json" entry of a content folder that the game would skip (a FIFO, a folder, a device):
+// the check says so instead of passing it by.
+bool skippedEntry(const fs::path& dir, ContentError& err) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    std::vector<fs::path> odd;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        if (it->path().extension() == ".json" && !it->is_regular_file(fec)) odd.push_back(it->path());
+    }
+    if (odd.empty()) return false;
+    std::sort(odd.begin(), odd.end());
+    std::error_code sec;
+    err.file = odd.front().string();
+    err.message = "not a regular file (" + kindOf(fs::status(odd.front(), sec)) + "), so the game cannot read it";
+    return true;
+}
+}  // namespace
+
 bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checked, int* prefabsChecked) const {
     firstError = ContentError{};
     if (checked) *checked = 0;
@@ -2093,6 +2157,7 @@ bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checke
         firstError.message = "no scenes folder";
         return false;
     }
+    if (skippedEntry(dir, firstError) || skippedEntry(contentDir_ / "prefabs", firstError)) return false;
     for (const fs::path& p : jsonFiles(dir)) {
         const std::string stem = p.stem().string();
         if (!validSceneName(stem)) {

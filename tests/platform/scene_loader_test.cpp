@@ -9,6 +9,7 @@
 #include "platform/scene_loader.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -260,6 +261,13 @@ std::vector<BadCase> badCases() {
         {"NumberOverflow", "{\"objects\": [\n {\"name\": \"A\", \"position\": [1e400, 0]}]}", "number overflow", 2},
         {"EmptyText", "", "malformed JSON", 1},
         {"BrokenUtf8", "{\"objects\": [{\"name\": \"A\xff\"}]}", "malformed JSON", 1},
+        // a key given twice: JSON would keep the last silently
+        {"DuplicateKeyInObject", "{\"objects\": [\n {\"name\": \"A\",\n  \"position\": [1, 0],\n  \"position\": [2, 0]}]}",
+         "the key \"position\" is given twice", 4},  // at the second one
+        {"DuplicateTopKey", "{\"objects\": [],\n \"objects\": []}", "the key \"objects\" is given twice", 2},
+        {"DuplicateFieldKey",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [\n  {\"type\": \"Camera\", \"size\": 2,\n   \"size\": 3}]}]}",
+         "the key \"size\" is given twice", 3},
         {"JsonTooDeep", "\n" + std::string(1000, '['), "nested too deeply", 2},
         // --- top level
         {"TopLevelList", "[]", "the top level must be an object"},
@@ -562,6 +570,36 @@ TEST_P(SceneLoaderBadFile, IsRefusedWithOneClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SceneLoaderBadFile, ::testing::ValuesIn(badCases()),
                          [](const ::testing::TestParamInfo<BadCase>& i) { return i.param.name; });
+
+// What a content folder may hold in place of a scene file: the game only reads regular files
+// inside its content folder, and the content check names anything else.
+TEST_F(SceneLoaderTest, ScenesThatAreNotFilesInTheContentFolderAreRefused) {
+    TempDir outside;
+    writeFile(outside.path() / "Secret.json", R"({"objects": [{"name": "Stolen"}]})");
+    fs::create_directories(dir.path() / "scenes");
+    fs::create_symlink(outside.path() / "Secret.json", dir.path() / "scenes" / "Linked.json");
+    EXPECT_FALSE(SceneLoader(dir.path()).build(engine, "Linked", out, err));
+    EXPECT_NE(err.message.find("leads outside the content folder"), std::string::npos) << err.text();
+
+    // A link that stays inside the folder is just another name for a scene there.
+    writeFile(dir.path() / "scenes" / "Real.json", R"({"objects": [{"name": "Here"}]})");
+    fs::create_symlink(dir.path() / "scenes" / "Real.json", dir.path() / "scenes" / "Alias.json");
+    EXPECT_TRUE(SceneLoader(dir.path()).build(engine, "Alias", out, err)) << err.text();
+
+    ASSERT_EQ(::mkfifo((dir.path() / "scenes" / "Pipe.json").c_str(), 0600), 0);
+    EXPECT_FALSE(SceneLoader(dir.path()).build(engine, "Pipe", out, err));
+    EXPECT_NE(err.message.find("a FIFO"), std::string::npos) << err.text();
+
+    // The check stops at the first of them, with the file named.
+    int checked = 0;
+    EXPECT_FALSE(SceneLoader(dir.path()).checkAll(engine, err, &checked));
+    EXPECT_NE(err.text().find("Pipe.json"), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find("not a regular file (a FIFO)"), std::string::npos) << err.text();
+    fs::remove(dir.path() / "scenes" / "Pipe.json");
+    EXPECT_FALSE(SceneLoader(dir.path()).checkAll(engine, err, &checked));
+    EXPECT_NE(err.text().find("Linked.json"), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find("outside the content folder"), std::string::npos) << err.text();
+}
 
 TEST_F(SceneLoaderTest, FullSizeCapRefusesBigFileBeforeParsing) {
     const std::string big(16u * 1024u * 1024u + 1u, ' ');
