@@ -32,6 +32,8 @@
 #include <deque>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <set>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -41,6 +43,8 @@
 
 #include "platform/animation.hpp"
 #include "platform/reflection.hpp"
+#include "platform/sound_synth.hpp"
+#include "platform/sprites.hpp"
 
 namespace spa {
 
@@ -652,8 +656,8 @@ public:
     // contentDir holds prefabs/ (the shared prefabs); text and file are the scene's (empty
     // when only a shared prefab is checked).
     Builder(Engine& engine, const SceneLimits& limits, const fs::path& contentDir, std::string_view text,
-            std::string file)
-        : engine_(engine), lim_(limits), text_(text), sceneFile_(file) {
+            std::string file, const NameCheck* names = nullptr)
+        : engine_(engine), lim_(limits), text_(text), sceneFile_(file), names_(names) {
         if (!contentDir.empty()) prefabDir_ = contentDir / "prefabs";
         err_.file = std::move(file);
         resolver_.object = [this](std::string_view path) { return resolve(path, holder_); };
@@ -876,7 +880,8 @@ private:
         for (std::size_t i = from; i < built_.size(); ++i) {
             const Built& b = built_[i];
             std::string field;
-            const std::string e = b.comp->checkContent(field);
+            std::string e = b.comp->checkContent(field);
+            if (e.empty() && names_) e = checkNames(*b.comp, field);
             if (e.empty()) continue;
             const Json* node = b.entry;
             if (!field.empty()) {
@@ -888,6 +893,43 @@ private:
             return fail(node, {}, &b.comp->gameObject(), b.comp->className() + (field.empty() ? "" : "." + field), e);
         }
         return true;
+    }
+
+    // What a component's fields and its bindings' arguments name, looked up; empty when all
+    // of it is there, else the problem and (in `field`) the field that holds it.
+    std::string checkNames(const Component& comp, std::string& field) const {
+        const auto look = [&](Names what, const Json& v) -> std::string {
+            if (!v.is_string() || v.get_ref<const std::string&>().empty()) return {};
+            return (*names_)(what, v.get<std::string>());
+        };
+        for (const FieldInfo* f : comp.classInfo().allFields()) {
+            if (f->names == Names::Nothing && f->kind != FieldKind::Bindings) continue;
+            const Json v = f->get(comp);
+            std::string e;
+            if (f->kind == FieldKind::Bindings) {
+                for (std::size_t i = 0; e.empty() && v.is_array() && i < v.size(); ++i) {
+                    const Json& b = v[i];
+                    const std::string call = b.value("call", std::string());
+                    const auto dot = call.find('.');
+                    const ClassInfo* cls = dot == std::string::npos ? nullptr : Registry::instance().find(call.substr(0, dot));
+                    const OperationInfo* op = cls ? cls->operation(call.substr(dot + 1)) : nullptr;
+                    if (op && op->argNames != Names::Nothing && b.contains("arg")) {
+                        e = look(op->argNames, b["arg"]);
+                        if (!e.empty()) e = "call " + std::to_string(i) + " (" + call + "): " + e;
+                    }
+                }
+            } else if (v.is_array()) {
+                for (std::size_t i = 0; e.empty() && i < v.size(); ++i)
+                    if (e = look(f->names, v[i]); !e.empty()) e = "element " + std::to_string(i) + ": " + e;
+            } else {
+                e = look(f->names, v);
+            }
+            if (!e.empty()) {
+                field = f->name;
+                return e;
+            }
+        }
+        return {};
     }
 
     // ---- prefabs: shape, unknown names and cycles, before anything is built ----
@@ -1923,6 +1965,7 @@ private:
     std::vector<std::string_view> prefabPath_;
     fs::path prefabDir_;
     std::string sceneFile_;
+    const NameCheck* names_ = nullptr;  // the content check's lookups; null in a game load
     std::map<std::string, std::unique_ptr<SharedPrefab>, std::less<>> shared_;  // nullptr: no such file
     std::uintmax_t sharedBytes_ = 0;
     std::vector<SlotClaim> slots_;
@@ -1965,7 +2008,8 @@ private:
 };
 
 bool buildText(Engine& engine, const SceneLimits& limits, const fs::path& contentDir, std::string_view text,
-               std::string label, const std::string& expectedName, SceneBuild& out, ContentError& err) {
+               std::string label, const std::string& expectedName, SceneBuild& out, ContentError& err,
+               const NameCheck* names = nullptr) {
     err = ContentError{};
     err.file = label;
     if (text.size() > limits.maxFileBytes) {
@@ -1975,7 +2019,7 @@ bool buildText(Engine& engine, const SceneLimits& limits, const fs::path& conten
     try {
         Json doc;
         if (!parseDocument(text, limits, doc, err)) return false;
-        Builder b(engine, limits, contentDir, text, label);
+        Builder b(engine, limits, contentDir, text, label, names);
         std::vector<std::unique_ptr<GameObject>> roots;
         if (!b.run(doc, expectedName, roots, err)) return false;
         out.roots = std::move(roots);
@@ -2025,6 +2069,12 @@ bool SceneLoader::validSceneName(std::string_view name) {
 }
 
 bool SceneLoader::build(Engine& engine, const std::string& sceneName, SceneBuild& out, ContentError& err) const {
+    static const NameCheck none;
+    return build(engine, sceneName, out, err, none);
+}
+
+bool SceneLoader::build(Engine& engine, const std::string& sceneName, SceneBuild& out, ContentError& err,
+                        const NameCheck& names) const {
     err = ContentError{};
     if (!validSceneName(sceneName)) {
         err.message = "not a valid scene name: " + quoteName(sceneName) +
@@ -2042,7 +2092,40 @@ bool SceneLoader::build(Engine& engine, const std::string& sceneName, SceneBuild
     std::string text;
     if (!readContentFile(file, contentDir_, limits_.maxFileBytes, text, err.message)) return false;
     if (!useClipLibrary(err)) return false;
-    return buildText(engine, limits_, contentDir_, text, label, sceneName, out, err);
+    return buildText(engine, limits_, contentDir_, text, label, sceneName, out, err, names ? &names : nullptr);
+}
+
+NameCheck SceneLoader::contentNames() const {
+    // The sound library's names, read once for the whole check (lengths only, nothing rendered).
+    auto clips = std::make_shared<std::set<std::string, std::less<>>>();
+    {
+        const SoundLibrary lib = readSoundLibrary(contentDir_, false);
+        for (const SoundClip& c : lib.clips) clips->insert(c.name);
+    }
+    const fs::path dir = contentDir_;
+    return [dir, clips, listed = sceneList_](Names what, const std::string& value) -> std::string {
+        std::error_code ec;
+        switch (what) {
+            case Names::Sprite:
+                if (auto bad = spriteNameProblem(value)) return "sprite " + quoteName(value) + ": " + *bad;
+                if (!fs::is_regular_file(dir / "sprites" / (value + ".svg"), ec))
+                    return "there is no sprite " + quoteName(value) + " (no " + value + ".svg in " +
+                           (dir / "sprites").string() + ")";
+                return {};
+            case Names::SoundClip:
+                if (!clips->count(value))
+                    return "there is no sound clip " + quoteName(value) + " in " + soundRecipeFile(dir).string();
+                return {};
+            case Names::Scene:
+                if (std::find(listed.begin(), listed.end(), value) != listed.end()) return {};
+                if (!validSceneName(value) || !fs::is_regular_file(dir / "scenes" / (value + ".json"), ec))
+                    return "there is no scene " + quoteName(value) + " (no file in " + (dir / "scenes").string() +
+                           ", and the game's scene list does not name it)";
+                return {};
+            case Names::Nothing: return {};
+        }
+        return {};
+    };
 }
 
 // The shared animation clips of this content folder, read before a scene that may play them.
@@ -2158,6 +2241,7 @@ bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checke
         return false;
     }
     if (skippedEntry(dir, firstError) || skippedEntry(contentDir_ / "prefabs", firstError)) return false;
+    const NameCheck names = contentNames();
     for (const fs::path& p : jsonFiles(dir)) {
         const std::string stem = p.stem().string();
         if (!validSceneName(stem)) {
@@ -2168,7 +2252,7 @@ bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checke
             return false;
         }
         SceneBuild scratch;
-        if (!build(engine, stem, scratch, firstError)) return false;
+        if (!build(engine, stem, scratch, firstError, names)) return false;
         if (checked) ++*checked;
     }
     // Every shared prefab, used or not: a mistake in one shows now, not in the first scene

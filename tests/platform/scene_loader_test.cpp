@@ -118,8 +118,26 @@ public:
     void onDestroy() override { rec("destroy"); }
 };
 
+// A component whose fields and operation name content, as Image, AudioSource and the scene
+// switcher do.
+class NamesProbe : public Component {
+    SPA_COMPONENT(NamesProbe, Component)
+public:
+    std::string picture;
+    std::vector<std::string> sounds;
+    Bindings onTap;
+    static void bind(ClassBuilder<NamesProbe>& b) {
+        b.field("picture", &NamesProbe::picture).naming(Names::Sprite);
+        b.field("sounds", &NamesProbe::sounds).naming(Names::SoundClip);
+        b.field("onTap", &NamesProbe::onTap);
+        b.op("open", &NamesProbe::open).naming(Names::Scene);
+    }
+    void open(std::string) {}
+};
+
 void registerTestComponents() {
     auto& r = Registry::instance();
+    r.add<NamesProbe>();
     r.add<Camera>();
     r.add<Collider>();
     r.add<BoxCollider2D>();
@@ -599,6 +617,54 @@ TEST_F(SceneLoaderTest, ScenesThatAreNotFilesInTheContentFolderAreRefused) {
     EXPECT_FALSE(SceneLoader(dir.path()).checkAll(engine, err, &checked));
     EXPECT_NE(err.text().find("Linked.json"), std::string::npos) << err.text();
     EXPECT_NE(err.text().find("outside the content folder"), std::string::npos) << err.text();
+}
+
+// The content check looks up every sprite, sound clip and scene a scene names, and says which
+// file, line, object and field names the missing one. A game load does not: it plays on with
+// a placeholder or silence and says so then.
+TEST_F(SceneLoaderTest, TheContentCheckLooksUpEveryNamedPiece) {
+    writeFile(dir.path() / "sounds" / "clips.json",
+              R"({"clips": {"pop": {"duration": 0.1, "layers": [{"wave": "sine", "freq": 440}]}}})");
+    writeFile(dir.path() / "sprites" / "shared" / "ok.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)");
+    writeFile(dir.path() / "scenes" / "Other.json", R"({"objects": []})");
+    struct Case {
+        const char* name;
+        const char* probe;  // the NamesProbe's fields
+        const char* says;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"all there", R"("picture": "shared/ok", "sounds": ["pop", ""], "onTap": [{"target": ".", "call": "NamesProbe.open", "arg": "Other"}])", nullptr, ""},
+        {"listed scene without a file", R"("onTap": [{"target": ".", "call": "NamesProbe.open", "arg": "ComingSoon"}])", nullptr, ""},
+        {"missing sprite", R"("picture": "shared/gone")", "there is no sprite \"shared/gone\"", "NamesProbe.picture"},
+        {"sprite leaving the folder", R"("picture": "../secret")", "sprite \"../secret\"", "NamesProbe.picture"},
+        {"unknown clip", R"("sounds": ["pop", "pops"])", "element 1: there is no sound clip \"pops\"", "NamesProbe.sounds"},
+        {"unknown scene in a binding", R"("onTap": [{"target": ".", "call": "NamesProbe.open", "arg": "Nowhere"}])",
+         "call 0 (NamesProbe.open): there is no scene \"Nowhere\"", "NamesProbe.onTap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.path() / "scenes" / "Test.json",
+                  std::string("{\"objects\": [\n  {\"name\": \"A\", \"components\": [\n    {\"type\": \"NamesProbe\", ") +
+                      c.probe + "}]}]}");
+        SceneLoader loader(dir.path());
+        loader.setSceneList({"Other", "Test", "ComingSoon"});
+        const bool ok = loader.checkAll(engine, err);
+        if (!c.says) {
+            EXPECT_TRUE(ok) << err.text();
+            continue;
+        }
+        ASSERT_FALSE(ok);
+        EXPECT_NE(err.text().find(c.says), std::string::npos) << err.text();
+        EXPECT_EQ(err.field, c.field) << err.text();
+        EXPECT_EQ(err.objectPath, "A") << err.text();
+        EXPECT_NE(err.file.find("Test.json"), std::string::npos) << err.text();
+        EXPECT_EQ(err.line, 3) << err.text();
+        // An ordinary load of the same scene goes ahead.
+        SceneBuild built;
+        ContentError loadErr;
+        EXPECT_TRUE(loader.build(engine, "Test", built, loadErr)) << loadErr.text();
+    }
 }
 
 TEST_F(SceneLoaderTest, FullSizeCapRefusesBigFileBeforeParsing) {
