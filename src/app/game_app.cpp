@@ -158,6 +158,7 @@ bool GameApp::init(const GameOptions& options, std::string& error) {
     // Headless runs (tests, scripts, checks) only need the clips' lengths, not a mixer.
     startAudio(content, options_.headless || !options_.script.empty() || options_.checkContent);
     engine_->setSceneList(manifest_.scenes.empty() ? loader_->sceneNames() : manifest_.scenes);
+    loader_->setSceneList(manifest_.scenes);
     spdlog::debug("spagame {} content {} data {}", SPA_VERSION, content.string(), dataDir_.string());
     return true;
 }

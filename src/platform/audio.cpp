@@ -106,7 +106,7 @@ void setAudioBackend(std::unique_ptr<AudioBackend> backend) {
 // ---- AudioSource -------------------------------------------------------------------------
 
 void AudioSource::bind(ClassBuilder<AudioSource>& b) {
-    b.field("clip", &AudioSource::clip)
+    b.field("clip", &AudioSource::clip).naming(Names::SoundClip)
         .field("playOnAwake", &AudioSource::playOnAwake)
         .field("loop", &AudioSource::loop)
         .field("mute", &AudioSource::mute)
@@ -223,7 +223,7 @@ void AudioSource::describeState(Json& out) const {
 
 // ---- ClipList ----------------------------------------------------------------------------
 
-void ClipList::bind(ClassBuilder<ClipList>& b) { b.field("clips", &ClipList::clips); }
+void ClipList::bind(ClassBuilder<ClipList>& b) { b.field("clips", &ClipList::clips).naming(Names::SoundClip); }
 
 const std::string& ClipList::clipAt(int index) const {
     static const std::string kNone;

@@ -49,8 +49,14 @@ struct RefResolver {
     std::function<GameObject*(std::string_view path)> object;
 };
 
+// What a text value names, where it names a piece of content: the content check looks each one
+// up (a sprite file, a clip of the sound library, a scene file) so a typo is found before a
+// player meets a grey placeholder or a silent button.
+enum class Names { Nothing, Sprite, SoundClip, Scene };
+
 struct FieldInfo {
     std::string name;
+    Names names = Names::Nothing;  // for a string field or a list of strings
     FieldKind kind = FieldKind::Int;
     FieldKind elementKind = FieldKind::Int;      // for lists
     std::string refClass;                         // component class for ComponentRef (or list of them)
@@ -66,6 +72,7 @@ enum class ArgKind { None, Int, Float, Bool, String };
 struct OperationInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
+    Names argNames = Names::Nothing;  // for a string argument
     std::function<void(Component&, const Json&)> call;  // the argument is already checked
 };
 
@@ -323,21 +330,32 @@ public:
     template <class T> ClassBuilder& field(std::string name, T Self::*member) {
         detail::addField(info_, std::move(name), detail::kFieldType<T>, detail::toSlot<T>(static_cast<T Component::*>(member)),
                          nullptr);
+        lastWasOperation_ = false;
         return *this;
     }
     template <class T> ClassBuilder& field(std::string name, T Self::*member, detail::EnumNames enumNames) {
         detail::addField(info_, std::move(name), detail::kFieldType<T>, detail::toSlot<T>(static_cast<T Component::*>(member)),
                          &enumNames);
+        lastWasOperation_ = false;
         return *this;
     }
     template <class Fn> ClassBuilder& op(std::string name, Fn fn) {
         detail::addOperation(info_, std::move(name), detail::OpTraits<Fn>::kind, &detail::invokeOperation<Self, Fn>,
                              detail::toOperationSlot(fn));
+        lastWasOperation_ = true;
+        return *this;
+    }
+    // The field or operation just described names content: `b.field("sprite", &Image::sprite)
+    // .naming(Names::Sprite)`, `b.op("loadscene", &ChangeScen::loadscene).naming(Names::Scene)`.
+    ClassBuilder& naming(Names what) {
+        if (lastWasOperation_ && !info_.operations.empty()) info_.operations.back().argNames = what;
+        else if (!info_.fields.empty()) info_.fields.back().names = what;
         return *this;
     }
 
 private:
     ClassInfo& info_;
+    bool lastWasOperation_ = false;
 };
 
 // Declares the reflection members of a component class. `bind` is optional: a class with

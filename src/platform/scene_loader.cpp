@@ -32,6 +32,8 @@
 #include <deque>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <set>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -41,6 +43,8 @@
 
 #include "platform/animation.hpp"
 #include "platform/reflection.hpp"
+#include "platform/sound_synth.hpp"
+#include "platform/sprites.hpp"
 
 namespace spa {
 
@@ -162,6 +166,13 @@ public:
     bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
     bool start_object(std::size_t) { return open(Json::value_t::object); }
     bool key(std::string& k) {
+        // JSON itself lets a key appear twice and keeps the last; in hand-written content that is
+        // always a mistake (two "position"s, one silently lost), so it stops the parse.
+        if (!stack_.empty() && stack_.back()->is_object() && stack_.back()->contains(k)) {
+            duplicateKey = std::move(k);
+            duplicateIn = stack_.back();
+            return false;
+        }
         key_ = std::move(k);
         return true;
     }
@@ -175,6 +186,8 @@ public:
     }
 
     bool tooDeep = false;
+    std::string duplicateKey;           // a key given twice in one object ...
+    const Json* duplicateIn = nullptr;  // ... and that object
     std::size_t errorPosition = 0;  // 1-based index of the last byte read
     std::string errorText;
 
@@ -523,7 +536,32 @@ std::string tooBigText(std::uintmax_t size, std::uintmax_t cap) {
 
 // Reads a whole content file (a scene or a shared prefab) of at most maxBytes. On failure
 // returns false with what went wrong.
-bool readContentFile(const fs::path& file, std::uintmax_t maxBytes, std::string& text, std::string& why) {
+// What kind of thing a path is, for messages about what is not a regular file.
+std::string kindOf(const fs::file_status& st) {
+    if (fs::is_directory(st)) return "a folder";
+    if (fs::is_fifo(st)) return "a FIFO";
+    if (fs::is_block_file(st) || fs::is_character_file(st)) return "a device";
+    if (fs::is_socket(st)) return "a socket";
+    return "not a regular file";
+}
+
+// Empty when `file` (after following links) lies inside `root`; else why not. A scene or prefab
+// that is a link out of the content folder would let content read any file on the machine.
+std::string outsideProblem(const fs::path& file, const fs::path& root) {
+    if (root.empty()) return {};
+    std::error_code ec, rec;
+    const fs::path real = fs::canonical(file, ec);
+    const fs::path base = fs::canonical(root, rec);
+    if (ec || rec) return {};
+    const fs::path rel = real.lexically_relative(base);
+    if (rel.empty() || *rel.begin() == "..") return "it leads outside the content folder (to " + real.string() + ")";
+    return {};
+}
+
+// Reads a whole content file (a scene or a shared prefab) of at most maxBytes, which must lie
+// inside the content folder `root`. On failure returns false with what went wrong.
+bool readContentFile(const fs::path& file, const fs::path& root, std::uintmax_t maxBytes, std::string& text,
+                     std::string& why) {
     std::error_code ec;
     const fs::file_status st = fs::status(file, ec);
     if (ec || !fs::exists(st)) {
@@ -531,7 +569,11 @@ bool readContentFile(const fs::path& file, std::uintmax_t maxBytes, std::string&
         return false;
     }
     if (!fs::is_regular_file(st)) {
-        why = "not a regular file";
+        why = "not a regular file (" + kindOf(st) + ")";
+        return false;
+    }
+    if (std::string outside = outsideProblem(file, root); !outside.empty()) {
+        why = "refused: " + outside;
         return false;
     }
     const std::uintmax_t size = fs::file_size(file, ec);
@@ -570,7 +612,13 @@ bool parseDocument(std::string_view text, const SceneLimits& limits, Json& doc, 
     if (Json::sax_parse(text.data(), text.data() + text.size(), &dom, Json::input_format_t::json, true, true))
         return true;
     std::size_t offset = 0;
-    if (dom.tooDeep) {
+    if (dom.duplicateIn) {
+        std::vector<TextScanner::Step> path;
+        offset = TextScanner::npos;
+        if (findPath(doc, dom.duplicateIn, path)) offset = TextScanner(text).locate(path, &dom.duplicateKey);
+        err.message = "the key " + quoteName(dom.duplicateKey) +
+                      " is given twice in one object (only the last would count; keep one)";
+    } else if (dom.tooDeep) {
         TextScanner scan(text);
         offset = scan.depthExceededAt(static_cast<std::size_t>(limits.maxJsonDepth));
         err.message =
@@ -608,8 +656,8 @@ public:
     // contentDir holds prefabs/ (the shared prefabs); text and file are the scene's (empty
     // when only a shared prefab is checked).
     Builder(Engine& engine, const SceneLimits& limits, const fs::path& contentDir, std::string_view text,
-            std::string file)
-        : engine_(engine), lim_(limits), text_(text), sceneFile_(file) {
+            std::string file, const NameCheck* names = nullptr)
+        : engine_(engine), lim_(limits), text_(text), sceneFile_(file), names_(names) {
         if (!contentDir.empty()) prefabDir_ = contentDir / "prefabs";
         err_.file = std::move(file);
         resolver_.object = [this](std::string_view path) { return resolve(path, holder_); };
@@ -832,7 +880,8 @@ private:
         for (std::size_t i = from; i < built_.size(); ++i) {
             const Built& b = built_[i];
             std::string field;
-            const std::string e = b.comp->checkContent(field);
+            std::string e = b.comp->checkContent(field);
+            if (e.empty() && names_) e = checkNames(*b.comp, field);
             if (e.empty()) continue;
             const Json* node = b.entry;
             if (!field.empty()) {
@@ -844,6 +893,43 @@ private:
             return fail(node, {}, &b.comp->gameObject(), b.comp->className() + (field.empty() ? "" : "." + field), e);
         }
         return true;
+    }
+
+    // What a component's fields and its bindings' arguments name, looked up; empty when all
+    // of it is there, else the problem and (in `field`) the field that holds it.
+    std::string checkNames(const Component& comp, std::string& field) const {
+        const auto look = [&](Names what, const Json& v) -> std::string {
+            if (!v.is_string() || v.get_ref<const std::string&>().empty()) return {};
+            return (*names_)(what, v.get<std::string>());
+        };
+        for (const FieldInfo* f : comp.classInfo().allFields()) {
+            if (f->names == Names::Nothing && f->kind != FieldKind::Bindings) continue;
+            const Json v = f->get(comp);
+            std::string e;
+            if (f->kind == FieldKind::Bindings) {
+                for (std::size_t i = 0; e.empty() && v.is_array() && i < v.size(); ++i) {
+                    const Json& b = v[i];
+                    const std::string call = b.value("call", std::string());
+                    const auto dot = call.find('.');
+                    const ClassInfo* cls = dot == std::string::npos ? nullptr : Registry::instance().find(call.substr(0, dot));
+                    const OperationInfo* op = cls ? cls->operation(call.substr(dot + 1)) : nullptr;
+                    if (op && op->argNames != Names::Nothing && b.contains("arg")) {
+                        e = look(op->argNames, b["arg"]);
+                        if (!e.empty()) e = "call " + std::to_string(i) + " (" + call + "): " + e;
+                    }
+                }
+            } else if (v.is_array()) {
+                for (std::size_t i = 0; e.empty() && i < v.size(); ++i)
+                    if (e = look(f->names, v[i]); !e.empty()) e = "element " + std::to_string(i) + ": " + e;
+            } else {
+                e = look(f->names, v);
+            }
+            if (!e.empty()) {
+                field = f->name;
+                return e;
+            }
+        }
+        return {};
     }
 
     // ---- prefabs: shape, unknown names and cycles, before anything is built ----
@@ -880,7 +966,7 @@ private:
         const std::string usedBy = " (shared prefab " + quoteName(name) +
                                    (sceneFile_.empty() ? std::string(")") : ", placed by " + sceneFile_ + ")");
         std::string why;
-        if (!readContentFile(file, lim_.maxFileBytes, sp->text, why)) {
+        if (!readContentFile(file, prefabDir_.parent_path(), lim_.maxFileBytes, sp->text, why)) {
             failInFile(sp->label, 0, 0, obj, why + usedBy);
             return nullptr;
         }
@@ -1879,6 +1965,7 @@ private:
     std::vector<std::string_view> prefabPath_;
     fs::path prefabDir_;
     std::string sceneFile_;
+    const NameCheck* names_ = nullptr;  // the content check's lookups; null in a game load
     std::map<std::string, std::unique_ptr<SharedPrefab>, std::less<>> shared_;  // nullptr: no such file
     std::uintmax_t sharedBytes_ = 0;
     std::vector<SlotClaim> slots_;
@@ -1921,7 +2008,8 @@ private:
 };
 
 bool buildText(Engine& engine, const SceneLimits& limits, const fs::path& contentDir, std::string_view text,
-               std::string label, const std::string& expectedName, SceneBuild& out, ContentError& err) {
+               std::string label, const std::string& expectedName, SceneBuild& out, ContentError& err,
+               const NameCheck* names = nullptr) {
     err = ContentError{};
     err.file = label;
     if (text.size() > limits.maxFileBytes) {
@@ -1931,7 +2019,7 @@ bool buildText(Engine& engine, const SceneLimits& limits, const fs::path& conten
     try {
         Json doc;
         if (!parseDocument(text, limits, doc, err)) return false;
-        Builder b(engine, limits, contentDir, text, label);
+        Builder b(engine, limits, contentDir, text, label, names);
         std::vector<std::unique_ptr<GameObject>> roots;
         if (!b.run(doc, expectedName, roots, err)) return false;
         out.roots = std::move(roots);
@@ -1981,6 +2069,12 @@ bool SceneLoader::validSceneName(std::string_view name) {
 }
 
 bool SceneLoader::build(Engine& engine, const std::string& sceneName, SceneBuild& out, ContentError& err) const {
+    static const NameCheck none;
+    return build(engine, sceneName, out, err, none);
+}
+
+bool SceneLoader::build(Engine& engine, const std::string& sceneName, SceneBuild& out, ContentError& err,
+                        const NameCheck& names) const {
     err = ContentError{};
     if (!validSceneName(sceneName)) {
         err.message = "not a valid scene name: " + quoteName(sceneName) +
@@ -1996,9 +2090,42 @@ bool SceneLoader::build(Engine& engine, const std::string& sceneName, SceneBuild
         return false;
     }
     std::string text;
-    if (!readContentFile(file, limits_.maxFileBytes, text, err.message)) return false;
+    if (!readContentFile(file, contentDir_, limits_.maxFileBytes, text, err.message)) return false;
     if (!useClipLibrary(err)) return false;
-    return buildText(engine, limits_, contentDir_, text, label, sceneName, out, err);
+    return buildText(engine, limits_, contentDir_, text, label, sceneName, out, err, names ? &names : nullptr);
+}
+
+NameCheck SceneLoader::contentNames() const {
+    // The sound library's names, read once for the whole check (lengths only, nothing rendered).
+    auto clips = std::make_shared<std::set<std::string, std::less<>>>();
+    {
+        const SoundLibrary lib = readSoundLibrary(contentDir_, false);
+        for (const SoundClip& c : lib.clips) clips->insert(c.name);
+    }
+    const fs::path dir = contentDir_;
+    return [dir, clips, listed = sceneList_](Names what, const std::string& value) -> std::string {
+        std::error_code ec;
+        switch (what) {
+            case Names::Sprite:
+                if (auto bad = spriteNameProblem(value)) return "sprite " + quoteName(value) + ": " + *bad;
+                if (!fs::is_regular_file(dir / "sprites" / (value + ".svg"), ec))
+                    return "there is no sprite " + quoteName(value) + " (no " + value + ".svg in " +
+                           (dir / "sprites").string() + ")";
+                return {};
+            case Names::SoundClip:
+                if (!clips->count(value))
+                    return "there is no sound clip " + quoteName(value) + " in " + soundRecipeFile(dir).string();
+                return {};
+            case Names::Scene:
+                if (std::find(listed.begin(), listed.end(), value) != listed.end()) return {};
+                if (!validSceneName(value) || !fs::is_regular_file(dir / "scenes" / (value + ".json"), ec))
+                    return "there is no scene " + quoteName(value) + " (no file in " + (dir / "scenes").string() +
+                           ", and the game's scene list does not name it)";
+                return {};
+            case Names::Nothing: return {};
+        }
+        return {};
+    };
 }
 
 // The shared animation clips of this content folder, read before a scene that may play them.
@@ -2082,6 +2209,26 @@ bool SceneLoader::checkPrefab(Engine& engine, const std::string& name, ContentEr
     }
 }
 
+namespace {
+// A ".json" entry of a content folder that the game would skip (a FIFO, a folder, a device):
+// the check says so instead of passing it by.
+bool skippedEntry(const fs::path& dir, ContentError& err) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    std::vector<fs::path> odd;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        if (it->path().extension() == ".json" && !it->is_regular_file(fec)) odd.push_back(it->path());
+    }
+    if (odd.empty()) return false;
+    std::sort(odd.begin(), odd.end());
+    std::error_code sec;
+    err.file = odd.front().string();
+    err.message = "not a regular file (" + kindOf(fs::status(odd.front(), sec)) + "), so the game cannot read it";
+    return true;
+}
+}  // namespace
+
 bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checked, int* prefabsChecked) const {
     firstError = ContentError{};
     if (checked) *checked = 0;
@@ -2093,6 +2240,8 @@ bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checke
         firstError.message = "no scenes folder";
         return false;
     }
+    if (skippedEntry(dir, firstError) || skippedEntry(contentDir_ / "prefabs", firstError)) return false;
+    const NameCheck names = contentNames();
     for (const fs::path& p : jsonFiles(dir)) {
         const std::string stem = p.stem().string();
         if (!validSceneName(stem)) {
@@ -2103,7 +2252,7 @@ bool SceneLoader::checkAll(Engine& engine, ContentError& firstError, int* checke
             return false;
         }
         SceneBuild scratch;
-        if (!build(engine, stem, scratch, firstError)) return false;
+        if (!build(engine, stem, scratch, firstError, names)) return false;
         if (checked) ++*checked;
     }
     // Every shared prefab, used or not: a mistake in one shows now, not in the first scene

@@ -15,11 +15,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine.hpp"
+#include "platform/reflection.hpp"
 
 namespace spa {
 
@@ -48,6 +50,11 @@ struct SceneLimits {
     std::int64_t maxValues = 2000000;  // field values applied, after prefabs and repeats
 };
 
+// Looks up what a field names (Names in reflection.hpp): empty when it is there, otherwise
+// what is wrong ("there is no sprite ..."). The content check passes one; a game load does not
+// (it reports missing pieces as it meets them, and plays on).
+using NameCheck = std::function<std::string(Names what, const std::string& value)>;
+
 class SceneLoader {
 public:
     // contentDir is the folder that holds scenes/ (and prefabs/, the prefabs scenes share).
@@ -60,6 +67,14 @@ public:
     // out untouched. sceneName must be a plain name ([A-Za-z0-9_ -]+, at most 100 characters):
     // it may come from the settings store, so it never reaches outside scenes/.
     bool build(Engine& engine, const std::string& sceneName, SceneBuild& out, ContentError& err) const;
+    // ... and every sprite, sound clip and scene the built components name is looked up too.
+    bool build(Engine& engine, const std::string& sceneName, SceneBuild& out, ContentError& err,
+               const NameCheck& names) const;
+    // The lookups of this content folder: sprites in sprites/, clips of sounds/clips.json,
+    // scenes in scenes/ or in the game's scene list (a listed scene without a file yet is one
+    // the menus show as coming soon).
+    NameCheck contentNames() const;
+    void setSceneList(std::vector<std::string> names) { sceneList_ = std::move(names); }
     // The same from text; fileLabel names the file in messages, and its stem is the scene
     // name a top-level "name" must match.
     bool buildFromText(Engine& engine, std::string_view text, const std::string& fileLabel, SceneBuild& out,
@@ -80,7 +95,8 @@ public:
     bool checkPrefab(Engine& engine, const std::string& name, ContentError& err) const;
 
     // Builds every *.json file in scenes/ into a throw-away tree (references to persistent
-    // objects resolve against what the engine has now), then checks every shared prefab;
+    // objects resolve against what the engine has now) with every name looked up
+    // (contentNames), then checks every shared prefab;
     // stops at the first error. A file whose name is not a valid scene or prefab name is an
     // error too. *checked and *prefabsChecked count the files that passed.
     bool checkAll(Engine& engine, ContentError& firstError, int* checked = nullptr, int* prefabsChecked = nullptr) const;
@@ -94,6 +110,7 @@ public:
 private:
     std::filesystem::path contentDir_;
     SceneLimits limits_;
+    std::vector<std::string> sceneList_;
 };
 
 // The content folder: $SPA_CONTENT_DIR if set, else next to the executable

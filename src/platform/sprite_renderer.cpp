@@ -6,7 +6,7 @@
 namespace spa {
 
 void SpriteRenderer::bind(ClassBuilder<SpriteRenderer>& b) {
-    b.field("sprite", &SpriteRenderer::sprite)
+    b.field("sprite", &SpriteRenderer::sprite).naming(Names::Sprite)
         .field("color", &SpriteRenderer::color)
         .field("flipX", &SpriteRenderer::flipX)
         .field("flipY", &SpriteRenderer::flipY)

@@ -434,7 +434,7 @@ bool Graphic::hitTest(Vec2 screen) const {
 float Graphic::effectiveAlpha() const { return clamp01(color.a) * CanvasGroup::effective(gameObject()).alpha; }
 
 void Image::bind(ClassBuilder<Image>& b) {
-    b.field("sprite", &Image::sprite)
+    b.field("sprite", &Image::sprite).naming(Names::Sprite)
         .field("type", &Image::type, {{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3}})
         .field("fillMethod", &Image::fillMethod,
                {{"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4}})

@@ -57,7 +57,7 @@ void BarFill::advance(const Component& owner, double perSecond, Image* bar) {
 // ---- LoadingScene --------------------------------------------------------------------------
 
 void LoadingScene::bind(ClassBuilder<LoadingScene>& b) {
-    b.field("SceneName", &LoadingScene::SceneName).field("fillBar", &LoadingScene::fillBar);
+    b.field("SceneName", &LoadingScene::SceneName).naming(Names::Scene).field("fillBar", &LoadingScene::fillBar);
     b.field("oneTime", &LoadingScene::oneTime).field("single", &LoadingScene::single);
 }
 
@@ -91,7 +91,7 @@ void LoadingScene::update() {
 void fakeLoading::bind(ClassBuilder<fakeLoading>& b) {
     b.field("fillBar", &fakeLoading::fillBar).field("onTime", &fakeLoading::onTime);
     b.field("loadScene", &fakeLoading::loadScene).field("startNext", &fakeLoading::startNext);
-    b.field("loading", &fakeLoading::loading).field("fallbackScene", &fakeLoading::fallbackScene);
+    b.field("loading", &fakeLoading::loading).field("fallbackScene", &fakeLoading::fallbackScene).naming(Names::Scene);
     b.op("loadingFalse", &fakeLoading::loadingFalse).op("offBB", &fakeLoading::offBB);
 }
 
@@ -169,7 +169,8 @@ void Fillloading::update() {
 
 void ChangeScen::bind(ClassBuilder<ChangeScen>& b) {
     b.field("mainMenu", &ChangeScen::mainMenu).field("comingSoon", &ChangeScen::comingSoon);
-    b.op("loadscene", &ChangeScen::loadscene).op("loadsceneDirect", &ChangeScen::loadsceneDirect);
+    b.op("loadscene", &ChangeScen::loadscene).naming(Names::Scene)
+        .op("loadsceneDirect", &ChangeScen::loadsceneDirect).naming(Names::Scene);
     b.op("showAd", &ChangeScen::showAd);
 }
 

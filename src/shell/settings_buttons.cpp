@@ -12,7 +12,7 @@ namespace spa {
 // ---- SoundOnOff ----------------------------------------------------------------------------
 
 void SoundOnOff::bind(ClassBuilder<SoundOnOff>& b) {
-    b.field("Button", &SoundOnOff::Button).field("Sound", &SoundOnOff::Sound).field("val", &SoundOnOff::val);
+    b.field("Button", &SoundOnOff::Button).naming(Names::Sprite).field("Sound", &SoundOnOff::Sound).field("val", &SoundOnOff::val);
     b.op("Sounds", &SoundOnOff::Sounds);
 }
 

@@ -37,7 +37,7 @@ bool SlotPlayer::playIfIdle(const Component& owner, AudioSource* source, const s
 // ---- SoundManager --------------------------------------------------------------------------
 
 void SoundManager::bind(ClassBuilder<SoundManager>& b) {
-    b.field("sounds", &SoundManager::sounds).field("audiosource", &SoundManager::audiosource);
+    b.field("sounds", &SoundManager::sounds).naming(Names::SoundClip).field("audiosource", &SoundManager::audiosource);
     b.op("BTNCLICK", &SoundManager::BTNCLICK).op("playSlot", &SoundManager::playSlot);
     b.op("playSlotIfIdle", &SoundManager::playSlotIfIdle).op("stop", &SoundManager::stop);
 }
@@ -58,7 +58,7 @@ void SoundManager::stop() {
 // ---- SoundManager2 -------------------------------------------------------------------------
 
 void SoundManager2::bind(ClassBuilder<SoundManager2>& b) {
-    b.field("SoundClips", &SoundManager2::SoundClips);
+    b.field("SoundClips", &SoundManager2::SoundClips).naming(Names::SoundClip);
     b.op("PlaySound", &SoundManager2::PlaySound).op("SoundOff", &SoundManager2::SoundOff);
     b.op("MusicOff", &SoundManager2::MusicOff);
 }
@@ -99,7 +99,7 @@ void SoundManager2::MusicOff(bool val) {
 // ---- SoundMngr -----------------------------------------------------------------------------
 
 void SoundMngr::bind(ClassBuilder<SoundMngr>& b) {
-    b.field("AllClips", &SoundMngr::AllClips).field("audiosource", &SoundMngr::audiosource);
+    b.field("AllClips", &SoundMngr::AllClips).naming(Names::SoundClip).field("audiosource", &SoundMngr::audiosource);
     b.op("playClip", &SoundMngr::playClip).op("playClipIfIdle", &SoundMngr::playClipIfIdle);
 }
 

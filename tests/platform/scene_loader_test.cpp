@@ -9,6 +9,7 @@
 #include "platform/scene_loader.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -117,8 +118,26 @@ public:
     void onDestroy() override { rec("destroy"); }
 };
 
+// A component whose fields and operation name content, as Image, AudioSource and the scene
+// switcher do.
+class NamesProbe : public Component {
+    SPA_COMPONENT(NamesProbe, Component)
+public:
+    std::string picture;
+    std::vector<std::string> sounds;
+    Bindings onTap;
+    static void bind(ClassBuilder<NamesProbe>& b) {
+        b.field("picture", &NamesProbe::picture).naming(Names::Sprite);
+        b.field("sounds", &NamesProbe::sounds).naming(Names::SoundClip);
+        b.field("onTap", &NamesProbe::onTap);
+        b.op("open", &NamesProbe::open).naming(Names::Scene);
+    }
+    void open(std::string) {}
+};
+
 void registerTestComponents() {
     auto& r = Registry::instance();
+    r.add<NamesProbe>();
     r.add<Camera>();
     r.add<Collider>();
     r.add<BoxCollider2D>();
@@ -260,6 +279,13 @@ std::vector<BadCase> badCases() {
         {"NumberOverflow", "{\"objects\": [\n {\"name\": \"A\", \"position\": [1e400, 0]}]}", "number overflow", 2},
         {"EmptyText", "", "malformed JSON", 1},
         {"BrokenUtf8", "{\"objects\": [{\"name\": \"A\xff\"}]}", "malformed JSON", 1},
+        // a key given twice: JSON would keep the last silently
+        {"DuplicateKeyInObject", "{\"objects\": [\n {\"name\": \"A\",\n  \"position\": [1, 0],\n  \"position\": [2, 0]}]}",
+         "the key \"position\" is given twice", 4},  // at the second one
+        {"DuplicateTopKey", "{\"objects\": [],\n \"objects\": []}", "the key \"objects\" is given twice", 2},
+        {"DuplicateFieldKey",
+         "{\"objects\": [{\"name\": \"A\", \"components\": [\n  {\"type\": \"Camera\", \"size\": 2,\n   \"size\": 3}]}]}",
+         "the key \"size\" is given twice", 3},
         {"JsonTooDeep", "\n" + std::string(1000, '['), "nested too deeply", 2},
         // --- top level
         {"TopLevelList", "[]", "the top level must be an object"},
@@ -562,6 +588,84 @@ TEST_P(SceneLoaderBadFile, IsRefusedWithOneClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SceneLoaderBadFile, ::testing::ValuesIn(badCases()),
                          [](const ::testing::TestParamInfo<BadCase>& i) { return i.param.name; });
+
+// What a content folder may hold in place of a scene file: the game only reads regular files
+// inside its content folder, and the content check names anything else.
+TEST_F(SceneLoaderTest, ScenesThatAreNotFilesInTheContentFolderAreRefused) {
+    TempDir outside;
+    writeFile(outside.path() / "Secret.json", R"({"objects": [{"name": "Stolen"}]})");
+    fs::create_directories(dir.path() / "scenes");
+    fs::create_symlink(outside.path() / "Secret.json", dir.path() / "scenes" / "Linked.json");
+    EXPECT_FALSE(SceneLoader(dir.path()).build(engine, "Linked", out, err));
+    EXPECT_NE(err.message.find("leads outside the content folder"), std::string::npos) << err.text();
+
+    // A link that stays inside the folder is just another name for a scene there.
+    writeFile(dir.path() / "scenes" / "Real.json", R"({"objects": [{"name": "Here"}]})");
+    fs::create_symlink(dir.path() / "scenes" / "Real.json", dir.path() / "scenes" / "Alias.json");
+    EXPECT_TRUE(SceneLoader(dir.path()).build(engine, "Alias", out, err)) << err.text();
+
+    ASSERT_EQ(::mkfifo((dir.path() / "scenes" / "Pipe.json").c_str(), 0600), 0);
+    EXPECT_FALSE(SceneLoader(dir.path()).build(engine, "Pipe", out, err));
+    EXPECT_NE(err.message.find("a FIFO"), std::string::npos) << err.text();
+
+    // The check stops at the first of them, with the file named.
+    int checked = 0;
+    EXPECT_FALSE(SceneLoader(dir.path()).checkAll(engine, err, &checked));
+    EXPECT_NE(err.text().find("Pipe.json"), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find("not a regular file (a FIFO)"), std::string::npos) << err.text();
+    fs::remove(dir.path() / "scenes" / "Pipe.json");
+    EXPECT_FALSE(SceneLoader(dir.path()).checkAll(engine, err, &checked));
+    EXPECT_NE(err.text().find("Linked.json"), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find("outside the content folder"), std::string::npos) << err.text();
+}
+
+// The content check looks up every sprite, sound clip and scene a scene names, and says which
+// file, line, object and field names the missing one. A game load does not: it plays on with
+// a placeholder or silence and says so then.
+TEST_F(SceneLoaderTest, TheContentCheckLooksUpEveryNamedPiece) {
+    writeFile(dir.path() / "sounds" / "clips.json",
+              R"({"clips": {"pop": {"duration": 0.1, "layers": [{"wave": "sine", "freq": 440}]}}})");
+    writeFile(dir.path() / "sprites" / "shared" / "ok.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)");
+    writeFile(dir.path() / "scenes" / "Other.json", R"({"objects": []})");
+    struct Case {
+        const char* name;
+        const char* probe;  // the NamesProbe's fields
+        const char* says;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"all there", R"("picture": "shared/ok", "sounds": ["pop", ""], "onTap": [{"target": ".", "call": "NamesProbe.open", "arg": "Other"}])", nullptr, ""},
+        {"listed scene without a file", R"("onTap": [{"target": ".", "call": "NamesProbe.open", "arg": "ComingSoon"}])", nullptr, ""},
+        {"missing sprite", R"("picture": "shared/gone")", "there is no sprite \"shared/gone\"", "NamesProbe.picture"},
+        {"sprite leaving the folder", R"("picture": "../secret")", "sprite \"../secret\"", "NamesProbe.picture"},
+        {"unknown clip", R"("sounds": ["pop", "pops"])", "element 1: there is no sound clip \"pops\"", "NamesProbe.sounds"},
+        {"unknown scene in a binding", R"("onTap": [{"target": ".", "call": "NamesProbe.open", "arg": "Nowhere"}])",
+         "call 0 (NamesProbe.open): there is no scene \"Nowhere\"", "NamesProbe.onTap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.path() / "scenes" / "Test.json",
+                  std::string("{\"objects\": [\n  {\"name\": \"A\", \"components\": [\n    {\"type\": \"NamesProbe\", ") +
+                      c.probe + "}]}]}");
+        SceneLoader loader(dir.path());
+        loader.setSceneList({"Other", "Test", "ComingSoon"});
+        const bool ok = loader.checkAll(engine, err);
+        if (!c.says) {
+            EXPECT_TRUE(ok) << err.text();
+            continue;
+        }
+        ASSERT_FALSE(ok);
+        EXPECT_NE(err.text().find(c.says), std::string::npos) << err.text();
+        EXPECT_EQ(err.field, c.field) << err.text();
+        EXPECT_EQ(err.objectPath, "A") << err.text();
+        EXPECT_NE(err.file.find("Test.json"), std::string::npos) << err.text();
+        EXPECT_EQ(err.line, 3) << err.text();
+        // An ordinary load of the same scene goes ahead.
+        SceneBuild built;
+        ContentError loadErr;
+        EXPECT_TRUE(loader.build(engine, "Test", built, loadErr)) << loadErr.text();
+    }
+}
 
 TEST_F(SceneLoaderTest, FullSizeCapRefusesBigFileBeforeParsing) {
     const std::string big(16u * 1024u * 1024u + 1u, ' ');
