@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ const HostileCase kHostile[] = {
     {"frames_not_a_number", [](const fs::path&) { return std::vector<std::string>{"--frames", "lots"}; },
      "must be a whole number from 0 to"},
 };
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileInput : public ::testing::TestWithParam<HostileCase> {};
 
