@@ -86,9 +86,6 @@ protected:
     }
     std::unique_ptr<Renderer> renderer_;
     PressFilter pressFilter_;
-
-private:
-    Frontend* previous_ = nullptr;
 };
 
 // Null (with the reason in error) when no window can be opened, e.g. without a display.
