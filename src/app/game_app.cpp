@@ -184,6 +184,8 @@ std::vector<UiScreenRect> uiRectsOf(Engine& engine, Renderer& renderer) {
 
 std::vector<ads::PixelRect> adKeepClear(Engine& engine, Renderer& renderer) {
     std::vector<ads::PixelRect> out;
+    // Only banners need the UI's rectangles: a frame with none on screen costs nothing here.
+    if (ads::Simulation::instance().visibleBanners().empty()) return out;
     for (const auto& r : uiRectsOf(engine, renderer)) out.push_back({r.x, r.y, r.w, r.h});
     return out;
 }

@@ -178,5 +178,17 @@ TEST(AdScreen, TheConsentFormWaitsForAnAnswer) {
     }
 }
 
+TEST(AdScreen, BadFormsOfTheAdAndScreenCommandsAreOneClearError) {
+    TempDir data;
+    const auto run = runScript("screen 0 0\nscreen 2340 x\nads consent maybe\nads layout now\nads close now\nscreen 2340 1080\nscene\n",
+                               data.path());
+    EXPECT_EQ(run.exitCode, 1);
+    const auto lines = run.lines();
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(lines[i].contains("error")) << lines[i].dump();
+    EXPECT_NE(lines[2]["error"].get<std::string>().find("agree|decline"), std::string::npos);
+    EXPECT_EQ(lines[5]["scene"], "Splash") << "the script goes on";
+}
+
 }  // namespace
 }  // namespace spa
