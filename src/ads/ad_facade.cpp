@@ -93,6 +93,16 @@ void adsManager::start() {
 
 void adsManager::update() { pumpAds(); }
 
+bool Ads::panelUp() {
+    if (adsManager* m = adsManager::instance.get()) {
+        for (GameObject* o : {m->canvasObject.get(), m->adsObject.get()})
+            if (o && o->activeInHierarchy()) return true;
+    }
+    if (Handler* h = Handler::find())
+        if (GameObject* l = h->Loading.get(); l && l->activeInHierarchy()) return true;
+    return false;
+}
+
 void adsManager::showInterstitial_Pause(bool pausePanel) {
     ++requests_;
     spdlog::debug("adsManager: pause-panel interstitial requested (panel {})", pausePanel);

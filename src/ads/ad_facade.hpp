@@ -151,6 +151,10 @@ inline void pausePanelInterstitial() {
 inline void appOpen() {
     if (appOpenManager* m = appOpenManager::instance.get()) m->showAppOpen();
 }
+// An ad panel of the game covers the screen: the pause panel ("Ad loading...") or the
+// facade's interstitial loading panel. Like a full-screen ad, it takes every press while it
+// is up (the front-end asks this before a press reaches the game).
+bool panelUp();
 }  // namespace Ads
 
 // Registers Handler, adsManager and appOpenManager (safe to call more than once).

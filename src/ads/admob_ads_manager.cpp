@@ -23,6 +23,8 @@
 //  - a second ad manager (the start-up scene opened again) removes itself.
 #include "ads/admob_ads_manager.hpp"
 
+#include "platform/audio.hpp"
+
 #include <spdlog/spdlog.h>
 
 #include <exception>
@@ -64,8 +66,13 @@ void payOnce(Handler::RewardUserDelegate& slot) {
 }  // namespace
 
 void pumpAds() {
-    ads::Simulation::instance().frameTick(Time::frameCount(), Time::unscaledDeltaTime());
+    auto& sim = ads::Simulation::instance();
+    sim.frameTick(Time::frameCount(), Time::unscaledDeltaTime());
     ads::MainLoopExecutor::instance().drain();
+    // A full-screen ad has the phone's sound to itself: the game's sound is ducked while it is
+    // up and comes back when it closes (the game's own timing runs on underneath).
+    const bool adUp = sim.fullScreenOpen();
+    if (audioBackend().ducked() != adUp) audioBackend().setDucked(adUp);
 }
 
 // ---- remove-ads flag ------------------------------------------------------------------------
@@ -131,6 +138,7 @@ void AdmobAdsManager::bind(ClassBuilder<AdmobAdsManager>& b) {
         .op("Hide_SmallBanner1Event", &AdmobAdsManager::Hide_SmallBanner1Event)
         .op("Hide_SmallBanner2Event", &AdmobAdsManager::Hide_SmallBanner2Event)
         .op("HideMediumBannerEvent", &AdmobAdsManager::HideMediumBannerEvent)
+        .op("ShowMediumBanner", &AdmobAdsManager::ShowMediumBannerAt)
         .op("LoadRewardedVideo", &AdmobAdsManager::LoadRewardedVideo)
         .op("LoadRewardedInterstitial", &AdmobAdsManager::LoadRewardedInterstitial)
         .op("ShowBanner", &AdmobAdsManager::ShowBanner);
@@ -718,6 +726,14 @@ void AdmobAdsManager::LoadMediumBanner() {
     mediumBannerStatus = AdsLoadingStatus::Loading;
     view->LoadAd({});
     view->Hide();
+}
+
+void AdmobAdsManager::ShowMediumBannerAt(int pos) {
+    if (pos < 0 || pos > 6) {
+        spdlog::warn("ShowMediumBanner: {} is not a banner position (0 Top .. 6 Center)", pos);
+        return;
+    }
+    ShowMediumBanner(static_cast<AdPosition>(pos));
 }
 
 void AdmobAdsManager::ShowMediumBanner(AdPosition pos) {

@@ -127,6 +127,9 @@ public:
     bool IsMediumBannerReady() override { return isMediumBannerLoaded; }
     void LoadMediumBanner() override;
     void ShowMediumBanner(AdPosition pos) override;
+    // ShowMediumBanner for content and the driver, with the position as its number (0 Top ..
+    // 6 Center); any other number is refused with a warning.
+    void ShowMediumBannerAt(int pos);
     void HideMediumBannerEvent() override;
     void ShowBanner() { Show_SmallBanner1(); }
     bool IsRewardedAdReady() override;

@@ -10,6 +10,7 @@
 #include "app/logging.hpp"
 #include "platform/ads_sdk.hpp"
 #include "platform/analytics.hpp"
+#include "platform/audio.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/frontend.hpp"
@@ -508,20 +509,60 @@ struct DriverCommands {
     }
 
     // ads: what the simulated ads show; ads close: the full-screen ad's close button;
-    // ads SETTINGS: change the simulation's settings from now on (docs/ads.md).
+    // ads consent agree|decline: answer the consent form on screen; ads layout: the banners'
+    // rectangles with the UI rectangles they keep clear of; ads SETTINGS: change the
+    // simulation's settings from now on (docs/ads.md).
+    static Json pixelRect(float x, float y, float w, float h) { return Json::array({x, y, w, h}); }
     static bool ads(Driver& d, const Args& a, std::string& error) {
         auto& sim = ads::Simulation::instance();
+        auto banners = [&d] {
+            std::vector<ads::BannerOnScreen> on;
+            if (d.frontend_) on = d.frontend_->banners();
+            Json out = Json::array();
+            for (const auto& b : on)
+                out.push_back({{"unit", b.banner->unit()}, {"position", static_cast<int>(b.banner->position())},
+                               {"filled", b.banner->filled()}, {"rect", pixelRect(b.rect.x, b.rect.y, b.rect.w, b.rect.h)}});
+            return out;
+        };
         if (a.size() == 1) {
-            Json banners = Json::array();
-            for (const auto& b : sim.visibleBanners())
-                banners.push_back({{"unit", b->unit()}, {"position", static_cast<int>(b->position())}, {"filled", b->filled()}});
+            static const char* const kConsent[] = {"unknown", "notrequired", "required", "obtained"};
             const auto fs = sim.fullScreenShowing();
-            d.print({{"ads", {{"fullScreen", fs ? Json(fs->unit()) : Json(nullptr)}, {"banners", banners}, {"queued", sim.queued()}}}});
+            const auto answer = sim.consentAnswer();
+            Json consent{{"status", kConsent[std::clamp(static_cast<int>(sim.consent()), 0, 3)]},
+                         {"form", sim.consentFormShowing()},
+                         {"answer", answer ? Json(*answer ? "agree" : "decline") : Json(nullptr)}};
+            d.print({{"ads", {{"fullScreen", fs ? Json(fs->unit()) : Json(nullptr)}, {"banners", banners()},
+                              {"queued", sim.queued()}, {"consent", consent}, {"bannerTaps", sim.bannerTaps()},
+                              {"audioDucked", audioBackend().ducked()}}}});
             return true;
         }
-        if (a[1] == "close") {
+        if (a[1] == "close" && a.size() == 2) {
             sim.closeFullScreen();
             return true;
+        }
+        if (a[1] == "layout" && a.size() == 2) {
+            Json ui = Json::array();
+            if (d.frontend_)
+                for (const auto& r : d.frontend_->uiRects())
+                    ui.push_back({{"path", r.path}, {"kind", r.kind}, {"rect", pixelRect(r.x, r.y, r.w, r.h)}});
+            const Vec2 s = d.app_.engine().screenSize();
+            d.print({{"layout", {{"screen", Json::array({s.x, s.y})}, {"banners", banners()}, {"ui", ui}}}});
+            return true;
+        }
+        if (a[1] == "consent") {
+            if (a.size() != 3 || (a[2] != "agree" && a[2] != "decline")) {
+                error = "usage: ads consent agree|decline";
+                return false;
+            }
+            if (!sim.answerConsent(a[2] == "agree")) {
+                error = "ads consent: no consent form is on screen";
+                return false;
+            }
+            return true;
+        }
+        if (a.size() != 2) {
+            error = "usage: " + std::string(find("ads")->usage);
+            return false;
         }
         ads::AdSimSettings s = sim.settings();
         const bool wasOff = s.off;
@@ -532,6 +573,18 @@ struct DriverCommands {
         }
         sim.configure(s);
         d.app_.engine().app().internetReachable = !s.offline && !s.off;
+        return true;
+    }
+
+    // screen W H: the headless screen's size in pixels from now on (a phone's shape, say).
+    static bool screen(Driver& d, const Args& a, std::string& error) {
+        long long w = 0, h = 0;
+        if (!parseInt(a[1], w) || !parseInt(a[2], h) || w < 16 || h < 16 || w > 8192 || h > 8192) {
+            error = "screen: W and H must be whole numbers of pixels from 16 to 8192";
+            return false;
+        }
+        d.app_.engine().setScreenSize({static_cast<float>(w), static_cast<float>(h)});
+        Canvas::refreshAll(d.app_.engine());  // presses and queries map through the new size at once
         return true;
     }
 
@@ -586,7 +639,8 @@ constexpr DriverCommands::Row kCommands[] = {
     {"setpref", "setpref KEY int N | setpref KEY string TEXT", 3, 3, &DriverCommands::setpref},
     {"scene", "scene", 0, 0, &DriverCommands::scene},
     {"events", "events", 0, 0, &DriverCommands::events},
-    {"ads", "ads [close|SETTINGS]", 0, 1, &DriverCommands::ads},
+    {"ads", "ads [close|layout|consent agree|consent decline|SETTINGS]", 0, 2, &DriverCommands::ads},
+    {"screen", "screen W H", 2, 2, &DriverCommands::screen},
     {"log", "log", 0, 0, &DriverCommands::log},
     {"shot", "shot FILE", 1, 1, &DriverCommands::shot},
     {"dump", "dump FILE", 1, 1, &DriverCommands::dump},

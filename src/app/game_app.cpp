@@ -33,6 +33,7 @@
 #include "spa/hair/register.hpp"
 #include "spa/hand/register.hpp"
 #include "platform/ads_sdk.hpp"
+#include "platform/ui_rects.hpp"
 #include "platform/analytics.hpp"
 #include "platform/reflection.hpp"
 #include "platform/settings_store.hpp"
@@ -173,9 +174,47 @@ bool GameApp::loadFirstScene() {
     return true;
 }
 
-GameFrontend::GameFrontend(std::unique_ptr<Frontend> fe, Engine& engine) : fe_(std::move(fe)) {
-    fe_->renderer().addOverlay([](SDL_Renderer* r, Vec2 screen) { ads::drawOverlay(r, screen.x, screen.y); });
-    fe_->setPressFilter([](Vec2 p, Vec2 area) { return ads::pressOverlay(p.x, p.y, area.x, area.y); });
+namespace {
+
+std::vector<UiScreenRect> uiRectsOf(Engine& engine, Renderer& renderer) {
+    return visibleUiRects(engine, [&renderer](const std::string& t, int px, int wrap, int align) {
+        return renderer.measureText(t, px, wrap, align);
+    });
+}
+
+std::vector<ads::PixelRect> adKeepClear(Engine& engine, Renderer& renderer) {
+    std::vector<ads::PixelRect> out;
+    // Only banners need the UI's rectangles: a frame with none on screen costs nothing here.
+    if (ads::Simulation::instance().visibleBanners().empty()) return out;
+    for (const auto& r : uiRectsOf(engine, renderer)) out.push_back({r.x, r.y, r.w, r.h});
+    return out;
+}
+
+}  // namespace
+
+std::vector<UiScreenRect> GameFrontend::uiRects() const { return uiRectsOf(engine_, fe_->renderer()); }
+
+std::vector<ads::BannerOnScreen> GameFrontend::banners() const {
+    const Vec2 s = engine_.screenSize();
+    return ads::layoutBanners(s.x, s.y, adKeepClear(engine_, fe_->renderer()));
+}
+
+GameFrontend::GameFrontend(std::unique_ptr<Frontend> fe, Engine& engine) : fe_(std::move(fe)), engine_(engine) {
+    // The ads are drawn over the game in the banner space the scene's UI leaves free.
+    Renderer* renderer = &fe_->renderer();
+    fe_->renderer().addOverlay([renderer, &engine](SDL_Renderer* r, Vec2 screen) {
+        const auto text = [renderer](const std::string& t, ads::PixelRect box, float px, std::uint32_t rgba, int align) {
+            const Color c{static_cast<float>((rgba >> 24) & 255) / 255, static_cast<float>((rgba >> 16) & 255) / 255,
+                          static_cast<float>((rgba >> 8) & 255) / 255, static_cast<float>(rgba & 255) / 255};
+            renderer->overlayText(t, box.x, box.y, box.w, box.h, px, c, align);
+        };
+        ads::drawOverlay(r, screen.x, screen.y, adKeepClear(engine, *renderer), text);
+    });
+    // A press on an ad (a banner, a full-screen ad, the consent form) or on the game's own ad
+    // panels never reaches the game.
+    fe_->setPressFilter([renderer, &engine](Vec2 p, Vec2 area) {
+        return ads::pressOverlay(p.x, p.y, area.x, area.y, adKeepClear(engine, *renderer)) || Ads::panelUp();
+    });
     // The camera button's picture is drawn when it is taken: a headless run draws only the
     // frames it photographs, and a window's last drawn frame may still show the button bar.
     previousPictures_ = std::move(CaptureScrn::takePicture);

@@ -13,6 +13,8 @@
 
 #include "platform/engine.hpp"
 #include "platform/scene_loader.hpp"
+#include "platform/ads_sdk.hpp"
+#include "platform/ui_rects.hpp"
 
 namespace spa {
 
@@ -64,8 +66,9 @@ private:
 };
 
 // A front-end made ready to show this game. The window, the headless run and the driver all
-// get theirs here, so they behave alike: the simulated ads are drawn over the game, a press
-// on a full-screen ad goes to the ad and never to the game under it, and the camera button's
+// get theirs here, so they behave alike: the simulated ads are drawn over the game in the
+// banner space its UI leaves, a press on an ad (a banner, a full-screen ad, the consent form)
+// or on the game's own ad panels never reaches the game, and the camera button's
 // pictures are drawn through it (the game as it stands, at the moment of the picture). What
 // it hooks into the game is put back when it goes.
 class GameFrontend {
@@ -77,10 +80,15 @@ public:
     GameFrontend(const GameFrontend&) = delete;
     GameFrontend& operator=(const GameFrontend&) = delete;
     Frontend& get() const { return *fe_; }
+    // The scene's UI rectangles the ads keep clear of, and the visible banners as placed
+    // around them (screen pixels, origin top-left).
+    std::vector<UiScreenRect> uiRects() const;
+    std::vector<ads::BannerOnScreen> banners() const;
 
 private:
     GameFrontend(std::unique_ptr<Frontend> fe, Engine& engine);
     std::unique_ptr<Frontend> fe_;
+    Engine& engine_;
     std::function<bool(const std::string&)> previousPictures_;
 };
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace spa::ads {
@@ -79,9 +80,9 @@ bool parseAdSimSettings(std::string_view text, AdSimSettings& out, std::string& 
         } else if (key == "latency" || key == "jitter" || key == "autoclose") {
             if (!parseNumber(val, d) || d < 0 || d > 3600) return bad("expected seconds from 0 to 3600");
             (key == "latency" ? s.latency : key == "jitter" ? s.jitter : s.autoclose) = d;
-        } else if (key == "offline" || key == "form") {
+        } else if (key == "offline" || key == "form" || key == "layout") {
             if (val != "0" && val != "1") return bad("expected 0 or 1");
-            (key == "offline" ? s.offline : s.formAvailable) = val == "1";
+            (key == "offline" ? s.offline : key == "form" ? s.formAvailable : s.layout) = val == "1";
         } else if (key == "seed") {
             std::uint64_t seed = 0;
             auto [p, ec] = std::from_chars(val.data(), val.data() + val.size(), seed);
@@ -285,6 +286,11 @@ void Simulation::reset() {
         onScreen_.reset();
         banners_.clear();
         consent_ = static_cast<ConsentStatus>(std::clamp(settings_.consent, 0, 3));
+        consentAnswered_ = nullptr;
+        consentFormUp_ = false;
+        consentAnswer_.reset();
+        bannerTaps_ = 0;
+        placed.clear();
         stats_ = {};
         manualNow_ = 0;
     }
@@ -355,6 +361,12 @@ double Simulation::fullScreenProgress() const {
     return std::clamp((nowLocked() - shownAt_) / settings_.autoclose, 0.0, 1.0);
 }
 
+double Simulation::fullScreenSecondsLeft() const {
+    std::lock_guard lock(mutex_);
+    if (onScreen_.expired()) return 0;
+    return std::max(0.0, shownAt_ + settings_.autoclose - nowLocked());
+}
+
 void Simulation::notShowing(const FullScreenAd* ad) {
     std::lock_guard lock(mutex_);
     if (onScreen_.lock().get() == ad) onScreen_.reset();
@@ -382,6 +394,52 @@ ConsentStatus Simulation::consent() const {
 void Simulation::setConsent(ConsentStatus s) {
     std::lock_guard lock(mutex_);
     consent_ = s;
+}
+
+void Simulation::showConsentForm(std::function<void(std::optional<FormError>)> answered) {
+    std::lock_guard lock(mutex_);
+    consentAnswered_ = std::move(answered);
+    consentFormUp_ = true;
+}
+
+bool Simulation::consentFormShowing() const {
+    std::lock_guard lock(mutex_);
+    return consentFormUp_;
+}
+
+bool Simulation::answerConsent(bool agree) {
+    std::function<void(std::optional<FormError>)> cb;
+    double dt = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!consentFormUp_) return false;
+        consentFormUp_ = false;
+        consent_ = ConsentStatus::Obtained;
+        consentAnswer_ = agree;
+        cb = std::move(consentAnswered_);
+        consentAnswered_ = nullptr;
+        dt = settings_.latency / 10;
+    }
+    // The form's callback comes from the SDK's side, like every other answer.
+    after(dt, [cb = std::move(cb)] {
+        if (cb) cb(std::nullopt);
+    });
+    return true;
+}
+
+std::optional<bool> Simulation::consentAnswer() const {
+    std::lock_guard lock(mutex_);
+    return consentAnswer_;
+}
+
+std::uint64_t Simulation::bannerTaps() const {
+    std::lock_guard lock(mutex_);
+    return bannerTaps_;
+}
+
+void Simulation::countBannerTap() {
+    std::lock_guard lock(mutex_);
+    ++bannerTaps_;
 }
 
 SimStats Simulation::stats() const {
@@ -449,7 +507,7 @@ void FullScreenAd::Show(std::function<void(Reward)> earned) {
         used_ = true;
         earned_ = std::move(earned);
     }
-    const bool busy = sim.fullScreenOpen();
+    const bool busy = sim.screenCovered();
     const bool fail = !usable || busy || sim.rollShowFail();
     sim.countShow(fail);
     const double dt = sim.eventLatency();
@@ -599,6 +657,10 @@ AdPos BannerView::position() const {
     std::lock_guard lock(mutex_);
     return pos_;
 }
+void BannerView::clicked() {
+    const auto ev = eventsCopy();
+    if (ev.OnAdClicked) ev.OnAdClicked();
+}
 
 // ---- initialisation and consent -------------------------------------------------------------
 
@@ -638,74 +700,314 @@ void ConsentForm::Load(std::function<void(std::shared_ptr<ConsentForm>, std::opt
 
 void ConsentForm::Show(std::function<void(std::optional<FormError>)> cb) {
     auto& sim = Simulation::instance();
-    sim.after(sim.loadLatency(), [cb = std::move(cb)] {
-        Simulation::instance().setConsent(ConsentStatus::Obtained);
-        if (cb) cb(std::nullopt);
-    });
+    // The form comes up a moment later and waits for the player's answer.
+    sim.after(sim.eventLatency(), [cb = std::move(cb)]() mutable { Simulation::instance().showConsentForm(std::move(cb)); });
+}
+
+// ---- banner space -----------------------------------------------------------------------------
+
+float pointSize(float W, float H) { return std::max(0.0f, std::min(W, H)) / 360.0f; }
+
+PixelRect bannerSize(AdSize size, float W, float H) {
+    const float pt = pointSize(W, H);
+    const bool medium = size == AdSize::MediumRectangle;
+    return {0, 0, (medium ? 300.0f : 320.0f) * pt, (medium ? 250.0f : 50.0f) * pt};
+}
+
+PixelRect namedPlace(AdPos pos, float w, float h, float W, float H) {
+    float x = (W - w) / 2, y = (H - h) / 2;
+    switch (pos) {
+    case AdPos::Top: y = 0; break;
+    case AdPos::Bottom: y = H - h; break;
+    case AdPos::TopLeft: x = 0, y = 0; break;
+    case AdPos::TopRight: x = W - w, y = 0; break;
+    case AdPos::BottomLeft: x = 0, y = H - h; break;
+    case AdPos::BottomRight: x = W - w, y = H - h; break;
+    case AdPos::Center: break;
+    }
+    return {x, y, w, h};
+}
+
+namespace {
+
+// The top-left corners a banner may take at its named place: ranges of x and of y. Top and
+// bottom slide along their edge; a corner slides along either of its two edges, staying in its
+// quarter; the centre may move anywhere in the middle of the screen.
+struct Region {
+    float x0, x1, y0, y1;
+};
+
+std::vector<Region> regionsFor(AdPos pos, float w, float h, float W, float H) {
+    const float right = std::max(0.0f, W - w), bottom = std::max(0.0f, H - h);
+    const float halfX = std::max(0.0f, W / 2 - w), halfY = std::max(0.0f, H / 2 - h);
+    switch (pos) {
+    case AdPos::Top: return {{0, right, 0, 0}};
+    case AdPos::Bottom: return {{0, right, bottom, bottom}};
+    case AdPos::TopLeft: return {{0, halfX, 0, 0}, {0, 0, 0, halfY}};
+    case AdPos::TopRight: return {{W - w - halfX, right, 0, 0}, {right, right, 0, halfY}};
+    case AdPos::BottomLeft: return {{0, halfX, bottom, bottom}, {0, 0, H - h - halfY, bottom}};
+    case AdPos::BottomRight: return {{W - w - halfX, right, bottom, bottom}, {right, right, H - h - halfY, bottom}};
+    case AdPos::Center: {
+        const float lo = std::min(W / 4, right / 2);
+        return {{lo, std::max(right / 2, std::min(right, 3 * W / 4 - w)), 0, bottom}};
+    }
+    }
+    return {{0, right, 0, bottom}};
+}
+
+bool isFree(const PixelRect& r, const std::vector<PixelRect>& keepClear, float gap) {
+    const PixelRect g{r.x - gap, r.y - gap, r.w + 2 * gap, r.h + 2 * gap};
+    for (const auto& k : keepClear)
+        if (g.overlaps(k)) return false;
+    return true;
+}
+
+// The free spot of region nearest to `want`, trying the region's ends, the anchor and the edges
+// of every rectangle in the way (a free spot, if there is one, touches one of those).
+std::optional<PixelRect> freeSpot(const Region& reg, float w, float h, const PixelRect& want,
+                                  const std::vector<PixelRect>& keepClear, float gap) {
+    auto candidates = [&](float lo, float hi, float anchor, bool horizontal) {
+        std::vector<float> c{lo, hi, std::clamp(anchor, lo, hi)};
+        for (const auto& k : keepClear) {
+            const float before = (horizontal ? k.x : k.y) - gap - (horizontal ? w : h);
+            const float after = (horizontal ? k.x + k.w : k.y + k.h) + gap;
+            for (float v : {before, after})
+                if (v >= lo && v <= hi) c.push_back(v);
+        }
+        return c;
+    };
+    const auto xs = candidates(reg.x0, reg.x1, want.x, true);
+    const auto ys = candidates(reg.y0, reg.y1, want.y, false);
+    std::optional<PixelRect> best;
+    float bestDistance = 0;
+    for (float x : xs)
+        for (float y : ys) {
+            const PixelRect r{x, y, w, h};
+            if (!isFree(r, keepClear, gap)) continue;
+            const float d = std::hypot(x + w / 2 - (want.x + want.w / 2), y + h / 2 - (want.y + want.h / 2));
+            if (!best || d < bestDistance) best = r, bestDistance = d;
+        }
+    return best;
+}
+
+constexpr float kSmallest = 0.5f;  // a banner is never drawn under half its standard size
+
+}  // namespace
+
+PixelRect placeBanner(AdSize size, AdPos pos, float W, float H, const std::vector<PixelRect>& keepClear) {
+    const PixelRect full = bannerSize(size, W, H);
+    const float gap = 4 * pointSize(W, H);
+    // Only what is on the screen matters.
+    std::vector<PixelRect> inside;
+    for (const auto& k : keepClear)
+        if (k.overlaps({0, 0, W, H}) && k.w > 0 && k.h > 0) inside.push_back(k);
+    // Along its named edge first, then along the corner's other edge, then anywhere on the
+    // screen; at each, the largest size that fits, nearest its named place.
+    const std::size_t edges = regionsFor(pos, full.w, full.h, W, H).size();
+    for (std::size_t pass = 0; pass <= edges; ++pass)
+        for (float scale = 1.0f; scale >= kSmallest - 1e-3f; scale -= 0.05f) {
+            const float w = std::min(full.w * scale, W), h = std::min(full.h * scale, H);
+            const PixelRect want = namedPlace(pos, w, h, W, H);
+            const Region reg = pass < edges ? regionsFor(pos, w, h, W, H)[pass]
+                                            : Region{0, std::max(0.0f, W - w), 0, std::max(0.0f, H - h)};
+            if (auto r = freeSpot(reg, w, h, want, inside, gap)) return *r;
+        }
+    return namedPlace(pos, std::min(full.w, W), std::min(full.h, H), W, H);  // nothing is free: the bare place
+}
+
+std::vector<BannerOnScreen> layoutBanners(float W, float H, const std::vector<PixelRect>& keepClear) {
+    auto& sim = Simulation::instance();
+    const bool rule = sim.settings().layout;
+    auto visible = sim.visibleBanners();
+    std::vector<Simulation::Placed> kept;
+    std::vector<BannerOnScreen> out;
+    std::vector<PixelRect> clear = keepClear;
+    for (const auto& b : visible) {
+        const PixelRect full = bannerSize(b->size(), W, H);
+        PixelRect rect;
+        if (!rule) {
+            rect = namedPlace(b->position(), full.w, full.h, W, H);
+        } else {
+            // A banner keeps its spot while it is still free and nothing about it changed.
+            const auto prev = std::find_if(sim.placed.begin(), sim.placed.end(), [&](const Simulation::Placed& p) {
+                return p.banner.lock() == b && p.w == W && p.h == H && p.pos == b->position();
+            });
+            if (prev != sim.placed.end() && isFree(prev->rect, clear, 0)) rect = prev->rect;
+            else rect = placeBanner(b->size(), b->position(), W, H, clear);
+        }
+        kept.push_back({b, rect, W, H, b->position()});
+        out.push_back({b, rect});
+        clear.push_back(rect);
+    }
+    sim.placed = std::move(kept);
+    return out;
 }
 
 // ---- drawing ----------------------------------------------------------------------------------
 
 namespace {
 
-void fill(SDL_Renderer* r, float x, float y, float w, float h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    SDL_SetRenderDrawColor(r, cr, cg, cb, ca);
-    const SDL_FRect rect{x, y, w, h};
+void fill(SDL_Renderer* r, const PixelRect& b, std::uint32_t rgba) {
+    SDL_SetRenderDrawColor(r, static_cast<Uint8>(rgba >> 24), static_cast<Uint8>(rgba >> 16), static_cast<Uint8>(rgba >> 8),
+                           static_cast<Uint8>(rgba));
+    const SDL_FRect rect{b.x, b.y, b.w, b.h};
     SDL_RenderFillRectF(r, &rect);
 }
 
+// A filled box with a border of `line` pixels.
+void framed(SDL_Renderer* r, const PixelRect& b, float line, std::uint32_t border, std::uint32_t inside) {
+    fill(r, b, border);
+    fill(r, {b.x + line, b.y + line, b.w - 2 * line, b.h - 2 * line}, inside);
+}
+
+void label(const OverlayText& text, const std::string& s, PixelRect box, float px, std::uint32_t rgba, int align = 0) {
+    if (text && box.w > 0 && box.h > 0 && px >= 4) text(s, box, px, rgba, align);
+}
+
+// The yellow "Ad" badge real test ads carry in a corner.
+void adBadge(SDL_Renderer* r, const OverlayText& text, float x, float y, float h) {
+    const PixelRect b{x, y, h * 1.7f, h};
+    fill(r, b, 0xF5C542FF);
+    label(text, "Ad", b, h * 0.75f, 0x3A2A00FF, 1);
+}
+
+const char* formatName(AdFormat f) {
+    switch (f) {
+    case AdFormat::Interstitial: return "Interstitial";
+    case AdFormat::Rewarded: return "Rewarded video";
+    case AdFormat::RewardedInterstitial: return "Rewarded interstitial";
+    case AdFormat::AppOpen: return "App open";
+    case AdFormat::Banner: return "Banner";
+    case AdFormat::Fallback: return "Video (fallback network)";
+    }
+    return "Ad";
+}
+
+void drawBanner(SDL_Renderer* r, const OverlayText& text, const BannerView& b, const PixelRect& at) {
+    const bool medium = b.size() == AdSize::MediumRectangle;
+    const float line = std::max(1.0f, at.h * (medium ? 0.008f : 0.03f));
+    if (!b.filled()) {
+        framed(r, at, line, 0x9A93A0FF, 0xE4E0E8F0);  // still loading: an empty slot
+        label(text, "Test ad loading...", at, std::min(at.h * 0.3f, at.w * 0.06f), 0x6A6370FF, 1);
+        return;
+    }
+    framed(r, at, line, 0x3E6FB5FF, 0xFFFFFFFF);
+    const float badge = medium ? at.h * 0.08f : at.h * 0.34f;
+    adBadge(r, text, at.x + line * 2, at.y + line * 2, badge);
+    if (medium) {
+        const PixelRect art{at.x + at.w * 0.08f, at.y + at.h * 0.2f, at.w * 0.84f, at.h * 0.42f};
+        fill(r, art, 0xCFE0F7FF);
+        label(text, "Test ad", art, art.h * 0.28f, 0x3E6FB5FF, 1);
+        label(text, "Medium rectangle 300x250", {at.x, at.y + at.h * 0.66f, at.w, at.h * 0.1f}, at.h * 0.065f, 0x2B2B33FF, 1);
+        label(text, "Sim Ads: a pretend advertiser", {at.x, at.y + at.h * 0.78f, at.w, at.h * 0.1f}, at.h * 0.055f, 0x6A6370FF, 1);
+        return;
+    }
+    const float left = at.x + line * 3 + badge * 1.7f + line * 2;
+    label(text, "Test ad  \xC2\xB7  Banner 320x50", {left, at.y + at.h * 0.08f, at.x + at.w - left - line, at.h * 0.46f},
+          at.h * 0.3f, 0x2B2B33FF);
+    label(text, "Sim Ads: a pretend advertiser", {left, at.y + at.h * 0.52f, at.x + at.w - left - line, at.h * 0.4f},
+          at.h * 0.24f, 0x6A6370FF);
+}
+
 }  // namespace
 
-namespace {
-// The full-screen ad's close button, top right, in points of a 360-point-high screen.
-SDL_FRect closeButton(float W, float H) {
-    const float pt = H / 360.0f;
+PixelRect closeButton(float W, float H) {
+    const float pt = pointSize(W, H);
     const float c = 28 * pt;
     return {W - c - 8 * pt, 8 * pt, c, c};
 }
+
+namespace {
+// The consent form's card, centred.
+PixelRect consentCard(float W, float H) {
+    const float pt = pointSize(W, H);
+    const float w = std::min(W - 16 * pt, 320 * pt), h = std::min(H - 16 * pt, 220 * pt);
+    return {(W - w) / 2, (H - h) / 2, w, h};
+}
 }  // namespace
 
-bool pressOverlay(float x, float y, float W, float H) {
-    auto& sim = Simulation::instance();
-    if (!sim.fullScreenOpen()) return false;
-    const SDL_FRect b = closeButton(W, H);
-    // A finger is not a mouse: accept presses a little outside the drawn square.
-    const float slack = b.w * 0.35f;
-    if (x >= b.x - slack && x <= b.x + b.w + slack && y >= b.y - slack && y <= b.y + b.h + slack) sim.closeFullScreen();
-    return true;
+PixelRect consentButton(bool agree, float W, float H) {
+    const PixelRect card = consentCard(W, H);
+    const float pt = pointSize(W, H);
+    const float bw = (card.w - 36 * pt) / 2, bh = 40 * pt;
+    return {agree ? card.x + card.w - 12 * pt - bw : card.x + 12 * pt, card.y + card.h - 12 * pt - bh, bw, bh};
 }
 
-void drawOverlay(SDL_Renderer* r, float W, float H) {
+bool pressOverlay(float x, float y, float W, float H, const std::vector<PixelRect>& keepClear) {
+    auto& sim = Simulation::instance();
+    if (sim.consentFormShowing()) {
+        for (bool agree : {true, false})
+            if (consentButton(agree, W, H).contains(x, y)) sim.answerConsent(agree);
+        return true;
+    }
+    if (sim.fullScreenOpen()) {
+        const PixelRect b = closeButton(W, H);
+        // A finger is not a mouse: accept presses a little outside the drawn square.
+        const float slack = b.w * 0.35f;
+        if (PixelRect{b.x - slack, b.y - slack, b.w + 2 * slack, b.h + 2 * slack}.contains(x, y)) sim.closeFullScreen();
+        return true;
+    }
+    for (const auto& on : layoutBanners(W, H, keepClear))
+        if (on.rect.contains(x, y)) {
+            sim.countBannerTap();
+            on.banner->clicked();
+            return true;
+        }
+    return false;
+}
+
+void drawOverlay(SDL_Renderer* r, float W, float H, const std::vector<PixelRect>& keepClear, const OverlayText& text) {
     auto& sim = Simulation::instance();
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    const float pt = H / 360.0f;
-    for (const auto& b : sim.visibleBanners()) {
-        const bool medium = b->size() == AdSize::MediumRectangle;
-        const float w = (medium ? 300.0f : 320.0f) * pt, h = (medium ? 250.0f : 50.0f) * pt;
-        float x = (W - w) / 2, y = (H - h) / 2;
-        switch (b->position()) {
-        case AdPos::Top: y = 0; break;
-        case AdPos::Bottom: y = H - h; break;
-        case AdPos::TopLeft: x = 0, y = 0; break;
-        case AdPos::TopRight: x = W - w, y = 0; break;
-        case AdPos::BottomLeft: x = 0, y = H - h; break;
-        case AdPos::BottomRight: x = W - w, y = H - h; break;
-        case AdPos::Center: break;
-        }
-        if (b->filled()) fill(r, x, y, w, h, 70, 130, 200, 235);
-        else fill(r, x, y, w, h, 160, 160, 160, 160);  // still loading: an empty slot
-        fill(r, x + 4 * pt, y + 4 * pt, 40 * pt, 12 * pt, 250, 210, 60, 255);  // the "Ad" badge
+    const float pt = pointSize(W, H);
+    for (const auto& on : layoutBanners(W, H, keepClear)) drawBanner(r, text, *on.banner, on.rect);
+
+    if (const auto ad = sim.fullScreenShowing()) {
+        fill(r, {0, 0, W, H}, 0x14121CF0);
+        // The ad's card: a frame, the "Ad" badge and "Test ad" label, the advertiser line.
+        const float cw = std::min(W - 80 * pt, 520 * pt), ch = std::min(H - 90 * pt, 260 * pt);
+        const PixelRect card{(W - cw) / 2, (H - ch) / 2, cw, ch};
+        framed(r, card, 3 * pt, 0xF5C542FF, 0xFFFFFFFF);
+        adBadge(r, text, card.x + 8 * pt, card.y + 8 * pt, 16 * pt);
+        label(text, "Test ad", {card.x + 40 * pt, card.y + 6 * pt, card.w - 48 * pt, 20 * pt}, 13 * pt, 0x6A6370FF);
+        const PixelRect art{card.x + 16 * pt, card.y + 36 * pt, card.w - 32 * pt, card.h * 0.5f};
+        fill(r, art, 0xD9CCF2FF);
+        label(text, std::string("Test ad: ") + formatName(ad->format()), art, 22 * pt, 0x4A2F86FF, 1);
+        label(text, "Sim Ads: a pretend advertiser  \xC2\xB7  " + ad->unit(),
+              {card.x + 16 * pt, art.y + art.h + 8 * pt, card.w - 32 * pt, 18 * pt}, 11 * pt, 0x2B2B33FF, 1);
+        label(text, "This is a simulated ad; nothing is bought or opened.",
+              {card.x + 16 * pt, art.y + art.h + 28 * pt, card.w - 32 * pt, 16 * pt}, 9 * pt, 0x6A6370FF, 1);
+        // The bar runs down to the moment the ad closes itself, under the card.
+        const float left = static_cast<float>(1.0 - sim.fullScreenProgress());
+        fill(r, {card.x, card.y + card.h + 6 * pt, card.w, 5 * pt}, 0xFFFFFF40);
+        fill(r, {card.x, card.y + card.h + 6 * pt, card.w * left, 5 * pt}, 0xF5C542FF);
+        // The close button with its countdown.
+        const PixelRect close = closeButton(W, H);
+        framed(r, close, 2 * pt, 0x2B2B33FF, 0xF0F0F0FF);
+        label(text, "X", close, close.h * 0.6f, 0x2B2B33FF, 1);
+        const int secs = static_cast<int>(std::ceil(sim.fullScreenSecondsLeft()));
+        label(text, "Closes in " + std::to_string(secs) + " s", {close.x - 140 * pt, close.y, 134 * pt, close.h}, 11 * pt,
+              0xFFFFFFFF, 2);
     }
-    if (!sim.fullScreenOpen()) return;
-    fill(r, 0, 0, W, H, 10, 10, 20, 235);
-    fill(r, W * 0.15f, H * 0.15f, W * 0.7f, H * 0.6f, 90, 60, 170, 255);
-    fill(r, W * 0.15f, H * 0.8f, W * 0.7f * static_cast<float>(1.0 - sim.fullScreenProgress()), 6 * pt, 250, 210, 60, 255);
-    const SDL_FRect close = closeButton(W, H);
-    const float c = close.w, cx = close.x, cy = close.y;
-    fill(r, cx, cy, c, c, 240, 240, 240, 255);
-    SDL_SetRenderDrawColor(r, 30, 30, 30, 255);
-    SDL_RenderDrawLineF(r, cx + c * 0.25f, cy + c * 0.25f, cx + c * 0.75f, cy + c * 0.75f);
-    SDL_RenderDrawLineF(r, cx + c * 0.75f, cy + c * 0.25f, cx + c * 0.25f, cy + c * 0.75f);
+
+    if (sim.consentFormShowing()) {
+        fill(r, {0, 0, W, H}, 0x14121CD8);
+        const PixelRect card = consentCard(W, H);
+        framed(r, card, 3 * pt, 0x3E6FB5FF, 0xFFFFFFFF);
+        label(text, "Test consent form", {card.x + 12 * pt, card.y + 10 * pt, card.w - 24 * pt, 22 * pt}, 15 * pt,
+              0x2B2B33FF, 1);
+        label(text, "Spa Day asks to use your data for ads.", {card.x + 12 * pt, card.y + 44 * pt, card.w - 24 * pt, 16 * pt},
+              10 * pt, 0x2B2B33FF, 1);
+        label(text, "A grown-up should answer this.", {card.x + 12 * pt, card.y + 64 * pt, card.w - 24 * pt, 16 * pt}, 10 * pt,
+              0x6A6370FF, 1);
+        label(text, "Sim Ads consent (simulated, nothing is sent)",
+              {card.x + 12 * pt, card.y + 86 * pt, card.w - 24 * pt, 14 * pt}, 8 * pt, 0x6A6370FF, 1);
+        const PixelRect no = consentButton(false, W, H), yes = consentButton(true, W, H);
+        framed(r, no, 2 * pt, 0x3E6FB5FF, 0xFFFFFFFF);
+        label(text, "Do not consent", no, 11 * pt, 0x3E6FB5FF, 1);
+        framed(r, yes, 2 * pt, 0x3E6FB5FF, 0x3E6FB5FF);
+        label(text, "Consent", yes, 11 * pt, 0xFFFFFFFF, 1);
+    }
 }
 
 }  // namespace spa::ads

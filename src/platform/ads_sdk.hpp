@@ -15,7 +15,17 @@
 //
 // A shown full-screen ad is on screen until its close button is pressed (closeFullScreen) or
 // it closes itself after `autoclose` seconds; the renderer draws what fullScreenShowing() and
-// visibleBanners() report.
+// visibleBanners() report. A consent form that is shown stays up until the player answers it
+// (answerConsent, a tap on one of its buttons, or the driver's `ads consent`).
+//
+// Banner space. A real banner is a view the SDK lays over the app at a named place (top, a
+// corner, the centre). An app that leaves no room for it gets its titles and buttons covered,
+// so the simulation places each visible banner the way a well-made app gives it room: in the
+// space its named place leaves free of the scene's UI (the rectangles the front-end passes in:
+// titles, buttons, bars), at its standard size when it fits and smaller, down to half, when it
+// does not (as an adaptive banner would); then anywhere free on the screen; only when nothing
+// is free does it sit at its bare named place. A banner keeps its spot while it stays free, so
+// it does not wander when the UI under it animates. `layout=0` shows the bare SDK places.
 #pragma once
 
 #include <chrono>
@@ -49,6 +59,7 @@ struct AdSimSettings {
     std::vector<std::pair<std::string, bool>> adapters{{"com.spa.sim.MobileAds", true}};
     int consent = 1;              // status the consent module reports (0 unknown .. 3 obtained)
     bool formAvailable = true;    // a consent form can be loaded
+    bool layout = true;           // banners placed in the space the UI leaves (0: the bare named places)
     std::uint64_t seed = 1;
 };
 
@@ -184,6 +195,8 @@ public:
     AdPos position() const;
     AdSize size() const { return size_; }
     const std::string& unit() const { return unit_; }
+    // A tap on the banner: the SDK opens the advertiser (simulated: the clicked event only).
+    void clicked();
 
 private:
     BannerEvents eventsCopy() const;
@@ -237,6 +250,16 @@ ConsentStatus consentStatus();
 
 // ---- the simulation ---------------------------------------------------------------------------
 
+// A rectangle of the game area in pixels, origin top-left, y down.
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+    // True when the two share more than a sliver (touching edges do not count).
+    bool overlaps(const PixelRect& o) const {
+        return x < o.x + o.w - 0.5f && o.x < x + w - 0.5f && y < o.y + o.h - 0.5f && o.y < y + h - 0.5f;
+    }
+};
+
 struct SimStats {
     std::uint64_t loads = 0, fills = 0, shows = 0, showFailures = 0, delivered = 0;
 };
@@ -274,8 +297,10 @@ public:
     // What is on screen (read on the main loop for drawing and the driver).
     std::shared_ptr<FullScreenAd> fullScreenShowing() const;
     bool fullScreenOpen() const { return fullScreenShowing() != nullptr; }
-    // How far through its time on screen the full-screen ad is (0..1).
+    // How far through its time on screen the full-screen ad is (0..1), and the seconds left
+    // until it closes itself.
     double fullScreenProgress() const;
+    double fullScreenSecondsLeft() const;
     // The close button.
     void closeFullScreen();
     void showing(const std::shared_ptr<FullScreenAd>& ad);
@@ -285,6 +310,19 @@ public:
     // Consent state of the module.
     ConsentStatus consent() const;
     void setConsent(ConsentStatus s);
+    // The consent form on screen: shown by ConsentForm::Show, gone when answered. The answer
+    // makes consent obtained either way (the player has chosen) and reaches the form's
+    // callback from the SDK thread. False when no form is up.
+    void showConsentForm(std::function<void(std::optional<FormError>)> answered);
+    bool consentFormShowing() const;
+    bool answerConsent(bool agree);
+    // The last answer: true personalised ads agreed, false declined, nullopt none yet.
+    std::optional<bool> consentAnswer() const;
+    // Something of the SDK covers the whole screen (a full-screen ad or the consent form).
+    bool screenCovered() const { return fullScreenOpen() || consentFormShowing(); }
+    // Presses the banners took (a tap on a banner).
+    std::uint64_t bannerTaps() const;
+    void countBannerTap();
     SimStats stats() const;
     void countShow(bool failed);
 
@@ -318,18 +356,65 @@ private:
     double shownAt_ = 0;
     std::vector<std::weak_ptr<BannerView>> banners_;
     ConsentStatus consent_ = ConsentStatus::NotRequired;
+    std::function<void(std::optional<FormError>)> consentAnswered_;
+    bool consentFormUp_ = false;
+    std::optional<bool> consentAnswer_;
+    std::uint64_t bannerTaps_ = 0;
     SimStats stats_;
+
+public:
+    // Where each visible banner was put last (main loop only): it stays while still free.
+    struct Placed {
+        std::weak_ptr<BannerView> banner;
+        PixelRect rect;
+        float w = 0, h = 0;
+        AdPos pos = AdPos::Center;
+    };
+    std::vector<Placed> placed;
 };
 
-// Draws what the simulated ads show, for the renderer's overlay list (pixels, origin top-left):
-// visible banners at their positions (standard 320x50, medium rectangle 300x250, in points of a
-// 360-point-high screen) and a shown full-screen ad with its close button and a bar running
-// down to the moment it closes itself.
-void drawOverlay(SDL_Renderer* r, float screenWidth, float screenHeight);
+// ---- on screen ---------------------------------------------------------------------------------
 
-// A press on the game area (pixels, origin top-left) while a full-screen ad is on screen: the
-// ad takes it (returns true, the game does not see it), and a press on its close button closes
-// it. With no full-screen ad it returns false and the press goes to the game.
-bool pressOverlay(float x, float y, float screenWidth, float screenHeight);
+
+// One point of the simulated device: the screen's shorter side is 360 points (a phone), so a
+// standard banner is 320x50 points and a medium rectangle 300x250.
+float pointSize(float screenWidth, float screenHeight);
+// The banner's standard size in pixels.
+PixelRect bannerSize(AdSize size, float screenWidth, float screenHeight);
+// The bare place the SDK gives a banner of size w x h at pos.
+PixelRect namedPlace(AdPos pos, float w, float h, float screenWidth, float screenHeight);
+// The banner space rule (see the top of this file): where a banner of `size` at `pos` goes on a
+// screen whose UI occupies `keepClear`. Pure; `layoutBanners` adds the stickiness.
+PixelRect placeBanner(AdSize size, AdPos pos, float screenWidth, float screenHeight,
+                      const std::vector<PixelRect>& keepClear);
+
+struct BannerOnScreen {
+    std::shared_ptr<BannerView> banner;
+    PixelRect rect;
+};
+// Every visible banner with its rectangle this frame, in the order they were created; each
+// placed banner is kept clear of by the next. Main loop (drawing, presses, the driver).
+std::vector<BannerOnScreen> layoutBanners(float screenWidth, float screenHeight, const std::vector<PixelRect>& keepClear);
+
+// Text for the overlay, drawn by the front-end's renderer: `text` inside `box`, `px` pixels
+// high, colour 0xRRGGBBAA, align 0 left, 1 centre, 2 right (vertically centred).
+using OverlayText = std::function<void(const std::string& text, PixelRect box, float px, std::uint32_t rgba, int align)>;
+
+// Draws what the simulated ads show, for the renderer's overlay list (pixels, origin top-left):
+// visible banners in their banner space as labelled test ads, a shown full-screen ad as a
+// framed test ad (label, advertiser line, close button with its countdown) and a shown consent
+// form with its two answers.
+void drawOverlay(SDL_Renderer* r, float screenWidth, float screenHeight, const std::vector<PixelRect>& keepClear,
+                 const OverlayText& text);
+
+// A press on the game area (pixels, origin top-left). A full-screen ad or consent form on
+// screen takes every press (its close button closes the ad, its buttons answer the form); a
+// visible banner takes the presses on it (a tap opens the advertiser). Returns true when the
+// ads took the press (the game does not see it or its release), false when it goes to the game.
+bool pressOverlay(float x, float y, float screenWidth, float screenHeight, const std::vector<PixelRect>& keepClear = {});
+
+// The consent form's two answers and the close button as drawn (for the driver and tests).
+PixelRect consentButton(bool agree, float screenWidth, float screenHeight);
+PixelRect closeButton(float screenWidth, float screenHeight);
 
 }  // namespace spa::ads

@@ -71,6 +71,14 @@ public:
     // Silences everything (the player's sound setting) without touching any voice.
     virtual void setMuted(bool muted) = 0;
     virtual bool muted() const = 0;
+    // Lowers everything to kDuckedLevel (a full-screen ad is up) or brings it back, on top of
+    // the mute and without touching any voice.
+    static constexpr float kDuckedLevel = 0.1f;
+    virtual void setDucked(bool ducked) { ducked_ = ducked; }
+    bool ducked() const { return ducked_; }
+
+protected:
+    bool ducked_ = false;
 };
 
 // What runs when no device is there: hands out ids and plays nothing.

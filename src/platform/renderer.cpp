@@ -223,6 +223,7 @@ struct Renderer::Impl {
     SDL_Color fillColor{};
     std::unordered_map<std::string, std::vector<Tex>> spriteTex;
     std::unordered_map<std::string, Tex> textTex;
+    std::unordered_map<std::string, Vec2> textSizes;  // measureText's answers
     std::size_t texBytes = 0;
 
     struct Picture {
@@ -1338,6 +1339,45 @@ int Renderer::addOverlay(Overlay overlay) {
 
 void Renderer::removeOverlay(int id) {
     std::erase_if(impl_->overlays, [id](const auto& p) { return p.first == id; });
+}
+
+void Renderer::overlayText(const std::string& text, float x, float y, float w, float h, float px, Color color, int align) {
+    Impl& m = *impl_;
+    if (!m.r || !(w > 0) || !(h > 0) || !(px >= 1)) return;
+    Impl::Tex* t = m.textTexture(text, false, static_cast<int>(std::lround(px)), 0, align);
+    if (!t || t->w <= 0 || t->h <= 0) return;
+    const float k = std::min(1.0f, w / static_cast<float>(t->w));
+    const float tw = static_cast<float>(t->w) * k, th = static_cast<float>(t->h) * k;
+    const float tx = align == 0 ? x : align == 1 ? x + (w - tw) / 2 : x + w - tw;
+    const SDL_Color c = sdlColor(color, 1);
+    SDL_SetTextureColorMod(t->tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t->tex, c.a);
+    const SDL_FRect dst{tx, y + (h - th) / 2, tw, th};
+    SDL_RenderCopyF(m.r, t->tex, nullptr, &dst);
+}
+
+std::optional<Vec2> Renderer::measureText(const std::string& text, int px, int wrap, int align) {
+    Impl& m = *impl_;
+    if (text.empty()) return Vec2{0, 0};
+    px = std::clamp(px, kMinFontPixels, kMaxFontPixels);
+    wrap = std::clamp(wrap, 0, 8192);
+    std::string key = text;
+    key += '\x1f';
+    key += std::to_string(px) + ":" + std::to_string(wrap) + ":" + std::to_string(align);
+    if (auto it = m.textSizes.find(key); it != m.textSizes.end()) return it->second;
+    TTF_Font* f = m.font(false, px);
+    if (!f) return std::nullopt;
+    // One line that fits: its own width (a wrapped picture is as wide as its wrap width).
+    int lw = 0, lh = 0;
+    if (text.find('\n') == std::string::npos && TTF_SizeUTF8(f, text.c_str(), &lw, &lh) == 0 && (wrap == 0 || lw <= wrap))
+        return m.textSizes[key] = Vec2{static_cast<float>(lw), static_cast<float>(lh)};
+    TTF_SetFontWrappedAlign(f, align == 1 ? TTF_WRAPPED_ALIGN_CENTER : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_LEFT);
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap));
+    if (!s) return std::nullopt;
+    const Vec2 size{static_cast<float>(s->w), static_cast<float>(s->h)};
+    SDL_FreeSurface(s);
+    if (m.textSizes.size() > 4096) m.textSizes.clear();  // a bound, not a cache policy: sizes are cheap to redo
+    return m.textSizes[key] = size;
 }
 
 SpriteLibrary& Renderer::sprites() { return impl_->lib; }

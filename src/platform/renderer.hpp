@@ -85,6 +85,14 @@ public:
     int addOverlay(Overlay overlay);
     void removeOverlay(int id);
 
+    // Game-font text for an overlay, inside the box (target pixels, y down, in the overlay's
+    // viewport): `px` pixels high, shrunk to fit the box's width, vertically centred;
+    // align 0 left, 1 centre, 2 right. Only during an overlay callback.
+    void overlayText(const std::string& text, float x, float y, float w, float h, float px, Color color, int align);
+    // The pixel size UI text takes in the game font at `px` pixels, wrapped at `wrap` (0: no
+    // wrap), as drawn; nullopt when there is no font. Needs no drawing target.
+    std::optional<Vec2> measureText(const std::string& text, int px, int wrap, int align);
+
     void setDebugOverlay(bool on) { debug_ = on; }
     bool debugOverlay() const { return debug_; }
     // What the debug overlay shows as the frame rate (the front-end measures it).

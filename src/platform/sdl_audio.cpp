@@ -94,7 +94,7 @@ int SdlAudioBackend::channelOf(Voice voice) const {
 
 void SdlAudioBackend::apply(int channel) {
     const Channel& c = channels_[static_cast<std::size_t>(channel)];
-    Mix_Volume(channel, muted_ ? 0 : mixerLevel(c.volume));
+    Mix_Volume(channel, muted_ ? 0 : mixerLevel(c.volume * (ducked_ ? kDuckedLevel : 1.0f)));
 }
 
 AudioBackend::Voice SdlAudioBackend::play(const std::string& clipName, bool loop, float volume) {
@@ -136,6 +136,11 @@ void SdlAudioBackend::setVolume(Voice voice, float volume) {
 
 void SdlAudioBackend::setMuted(bool m) {
     muted_ = m;
+    for (int ch = 0; ch < channelCount(); ++ch) apply(ch);
+}
+
+void SdlAudioBackend::setDucked(bool d) {
+    ducked_ = d;
     for (int ch = 0; ch < channelCount(); ++ch) apply(ch);
 }
 

@@ -54,6 +54,7 @@ public:
     void setVolume(Voice voice, float volume) override;
     void setMuted(bool muted) override;
     bool muted() const override { return muted_; }
+    void setDucked(bool ducked) override;
 
     // Loads (or replaces) a clip. A clip the mixer cannot take is one warning; it plays silently.
     void addClip(const SoundClip& clip) override;

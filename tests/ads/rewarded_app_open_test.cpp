@@ -149,7 +149,17 @@ TEST_F(Consent, TheFormIsShownWhileConsentIsRequiredAndStopsOnceObtained) {
         auto& g = engine.createObject("GDPR").addComponent<GDPR_Manager>();
         pump(5.0);
         EXPECT_EQ(g.formsShown(), c.shown);
+        auto& sim = ads::Simulation::instance();
+        EXPECT_EQ(sim.consentFormShowing(), c.shown == 1) << "a shown form waits for the player";
         if (c.shown) {
+            EXPECT_EQ(ads::ConsentInformation::consentStatus(), ads::ConsentStatus::Required);
+            // The player taps "Consent" on the form as drawn.
+            const ads::PixelRect yes = ads::consentButton(true, 1280, 720);
+            EXPECT_TRUE(ads::pressOverlay(yes.x + yes.w / 2, yes.y + yes.h / 2, 1280, 720));
+            EXPECT_FALSE(sim.consentFormShowing());
+            pump(5.0);
+            EXPECT_EQ(sim.consentAnswer(), std::optional<bool>(true));
+            EXPECT_EQ(g.formsShown(), 1) << "consent obtained: the next form is loaded, not shown";
             EXPECT_EQ(ads::ConsentInformation::consentStatus(), ads::ConsentStatus::Obtained);
             EXPECT_TRUE(g._consentForm) << "loaded again after dismissal, not shown";
         }
