@@ -869,12 +869,16 @@ struct Renderer::Impl {
             }
     }
 
-    void drawParticles(ParticleSystem& ps) {
+    // ui: the root canvas of a system that sits in the UI (its particles live in that
+    // canvas's space and are drawn over the UI), or nullptr for one in the world.
+    void drawParticles(ParticleSystem& ps, Canvas* ui = nullptr) {
         const auto& list = ps.particles();
         if (list.empty()) return;
-        const float unitsPerPixel = cam->worldUnitsPerPixel();
+        Camera* via = ui ? ui->eventCamera() : cam;
+        const float unitsPerPixel = via ? via->worldUnitsPerPixel() : 1.0f;
         if (!(unitsPerPixel > 0)) return;
         const float pxPerUnit = ky / unitsPerPixel;
+        auto toPixels = [&](Vec3 w) { return ui ? uiToTarget(ui, w) : worldToTarget(w); };
         std::vector<SDL_Vertex> vs;
         std::vector<int> idx;
         vs.reserve(list.size() * 12);
@@ -917,7 +921,7 @@ struct Renderer::Impl {
             return out;
         };
         for (const Particle& p : list) {
-            const SDL_FPoint c = worldToTarget(p.position);
+            const SDL_FPoint c = toPixels(p.position);
             const float radius = std::fabs(p.size) * 0.5f * pxPerUnit;
             if (!finite(c) || !(radius > 0.2f) || radius > 4096) continue;
             const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
@@ -1001,6 +1005,9 @@ struct Renderer::Impl {
         ParticleSystem* particles;
     };
     std::vector<WorldItem> items;  // kept between frames for its memory
+    // Particle systems on UI objects (a picked friend's sparkles), found by the world pass and
+    // drawn over the UI.
+    std::vector<std::pair<ParticleSystem*, Canvas*>> uiParticles;
 
     void drawWorld() {
         using Item = WorldItem;
@@ -1017,8 +1024,10 @@ struct Renderer::Impl {
                 }
             }
             for (const auto& cp : o->components())
-                if (auto* ps = as<ParticleSystem>(cp.get()); ps && ps->enabled() && !ps->particles().empty())
-                    items.push_back({order, index++, nullptr, ps});
+                if (auto* ps = as<ParticleSystem>(cp.get()); ps && ps->enabled() && !ps->particles().empty()) {
+                    if (Canvas* ui = o->getComponent<RectTransform>() ? Canvas::of(*o) : nullptr) uiParticles.push_back({ps, ui});
+                    else items.push_back({order, index++, nullptr, ps});
+                }
         }
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
             return a.order != b.order ? a.order < b.order : a.index < b.index;
@@ -1168,6 +1177,8 @@ struct Renderer::Impl {
             else if (auto* txt = dynamic_cast<Text*>(el.graphic)) drawText(el, *txt);
         }
         setClip(std::nullopt);
+        for (auto [ps, canvas] : uiParticles) drawParticles(*ps, canvas);
+        uiParticles.clear();
     }
 
     // ---- debug overlay ------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "shell/character_select.hpp"
 #include "shell/item_lock.hpp"
 #include "shell/main_menu.hpp"
+#include "shell/menu_feedback.hpp"
 #include "shell/scene_flow.hpp"
 #include "shell/settings_buttons.hpp"
 #include "shell/sound.hpp"
@@ -23,6 +24,9 @@ void registerShellComponents() {
     r.add<Dont_Destroy>();
     r.add<MainSelection>();
     r.add<characterselect>();
+    r.add<MenuHint>();
+    r.add<LockedCard>();
+    r.add<CardSnap>();
     // sound and haptics
     r.add<SoundManager>();
     r.add<SoundManager2>();
