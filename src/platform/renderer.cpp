@@ -40,6 +40,15 @@
 
 namespace spa {
 
+std::filesystem::path defaultTextFont() {
+    for (const char* candidate : kTextFontCandidates) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    }
+    return kTextFontCandidates[std::size(kTextFontCandidates) - 1];  // says itself what is missing
+}
+
+
 namespace {
 
 // A texture within this share of the size asked for is reused, scaled.

@@ -126,7 +126,11 @@ protected:
         ASSERT_NE(surface, nullptr);
         sdl = SDL_CreateSoftwareRenderer(surface);
         ASSERT_NE(sdl, nullptr);
-        makeRenderer({});
+        // The golden pictures are drawn in the fallback font, which every machine has: the game's
+        // own default depends on whether the children's font is installed.
+        RendererOptions o;
+        o.textFont = kTextFontCandidates[std::size(kTextFontCandidates) - 1];
+        makeRenderer(o);
     }
     void TearDown() override {
         renderer.reset();
@@ -292,6 +296,13 @@ TEST_F(RenderGolden, FilledImages) {
     EXPECT_TRUE(near(pixel(15, 35), {92, 59, 84})) << pixel(15, 35);
     EXPECT_TRUE(near(pixel(34, 14), background())) << pixel(34, 14);
     expectGolden("fills");
+}
+
+TEST(TextFont, TheChildrensFontWhenInstalledElseDejaVu) {
+    const std::filesystem::path chosen = defaultTextFont();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(kTextFontCandidates[0], ec)) EXPECT_EQ(chosen, kTextFontCandidates[0]);
+    else EXPECT_EQ(chosen, kTextFontCandidates[std::size(kTextFontCandidates) - 1]);
 }
 
 TEST_F(RenderGolden, Text) {
