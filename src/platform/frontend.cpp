@@ -55,6 +55,17 @@ SDL_Rect letterbox(int w, int h, Vec2 ref) {
     return {(w - aw) / 2, (h - ah) / 2, aw, ah};
 }
 
+// The game fills the window whatever its shape from 4:3 to 21:9 (cameras keep their height and
+// widen, canvases anchor to the edges); only a window beyond that range, such as a portrait
+// one, gets bars, around the nearest shape in range.
+constexpr double kNarrowestShape = 4.0 / 3.0;
+constexpr double kWidestShape = 21.0 / 9.0;
+SDL_Rect gameArea(int w, int h) {
+    if (w <= 0 || h <= 0) return {0, 0, 0, 0};
+    const double shape = std::clamp(static_cast<double>(w) / h, kNarrowestShape, kWidestShape);
+    return letterbox(w, h, {static_cast<float>(shape * 1000), 1000});
+}
+
 // ---- headless ----------------------------------------------------------------------------
 
 class HeadlessFrontend final : public Frontend {
@@ -155,8 +166,9 @@ public:
         int w = static_cast<int>(ref_.x), h = static_cast<int>(ref_.y);
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-            // A reference larger than the screen opens at 90 % of what fits.
-            const double k = std::min({1.0, 0.9 * usable.w / ref_.x, 0.9 * usable.h / ref_.y});
+            // The reference's shape at 80 % of what fits on the display: large on a large one,
+            // never larger than the screen.
+            const double k = std::min(0.8 * usable.w / ref_.x, 0.8 * usable.h / ref_.y);
             w = std::max(1, static_cast<int>(ref_.x * k));
             h = std::max(1, static_cast<int>(ref_.y * k));
         }
@@ -262,7 +274,7 @@ private:
     void updateArea() {
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(sdl_, &ow, &oh) != 0) return;
-        area_ = letterbox(ow, oh, ref_);
+        area_ = gameArea(ow, oh);
         if (area_.w <= 0 || area_.h <= 0) area_ = {0, 0, 1, 1};  // minimised
     }
 

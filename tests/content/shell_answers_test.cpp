@@ -2,7 +2,7 @@
 // shakes, sounds "not yet" and says how it opens; continue with nothing stored says what to do
 // first; the row of cards settles on a card; the picked friend is kept under "PickedFriend"
 // and shown picked on the next visit (also after a restart); the back key tapped within one
-// frame quits.
+// frame quits; the row of cards works on every screen shape from 4:3 to 21:9.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -81,6 +81,20 @@ TEST(ShellAnswers, RowSettlesWithACardUnderTheSelector) {
     EXPECT_NEAR(std::fmod(std::fabs(start - settled), 420.0), 0.0, 0.5) << "settled on a card";
     EXPECT_NEAR(start - settled, 420.0, 0.5) << "the nearest card: the second";
     EXPECT_EQ(out[3]["value"], 1);
+}
+
+TEST(ShellAnswers, EveryScreenShapeReachesTheFirstAndTheLastCard) {
+    for (const char* screen : {"1024x768", "1280x720", "2340x1080", "2520x1080"}) {
+        TempDir data;
+        const auto r = runScript("load MainMenu\nwait 0.5\nget Canvas/Selector MainSelection.highlighted\n"
+                                 "press 0 0\ndrag -40 0 1\nrelease\nwait 0.5\nget Canvas/Selector MainSelection.highlighted\n",
+                                 data.path(), {"--ads", "off", "--screen", screen});
+        ASSERT_EQ(r.exitCode, 0) << screen << r.out << r.err;
+        const auto out = r.lines();
+        ASSERT_EQ(out.size(), 2u) << screen;
+        EXPECT_EQ(out[0]["value"], 0) << screen << ": the first card under the selector";
+        EXPECT_EQ(out[1]["value"], 5) << screen << ": the last card under the selector";
+    }
 }
 
 TEST(ShellAnswers, PickedFriendIsStoredAndShownAgain) {
