@@ -195,6 +195,7 @@ std::unique_ptr<GameFrontend> GameFrontend::open(GameApp& app, Kind kind, std::s
     FrontendOptions fo;
     fo.contentDir = app.loader().contentDir();
     fo.referenceSize = app.manifest().screen;
+    fo.renderer.portraitHint = "Turn your device sideways to play!";
     fo.debugOverlay = app.options().debugOverlay;
     fo.frameTime = app.options().frameTime;
     auto fe = kind == Kind::Window ? createWindowFrontend(fo, error) : createHeadlessFrontend(fo, error);

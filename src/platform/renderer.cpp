@@ -1190,6 +1190,18 @@ struct Renderer::Impl {
         uiParticles.clear();
     }
 
+    // In the bar above a portrait window's game area: the hint to turn the device.
+    void drawPortraitHint(int ow, int oh, const SDL_Rect& game) {
+        if (opt.portraitHint.empty() || oh <= ow || game.y < 32) return;
+        const int px = std::clamp(ow / 16, kMinFontPixels, 96);
+        Tex* t = textTexture(opt.portraitHint, false, px, static_cast<int>(ow * 0.9), 1);
+        if (!t || !t->tex) return;
+        SDL_SetTextureColorMod(t->tex, 0xFF, 0xF6, 0xEC);  // cream on the dark bar
+        SDL_SetTextureAlphaMod(t->tex, 255);
+        const SDL_Rect dst{(ow - t->w) / 2, std::max(0, (game.y - t->h) / 2), t->w, t->h};
+        SDL_RenderCopy(r, t->tex, nullptr, &dst);
+    }
+
     // ---- debug overlay ------------------------------------------------------------------------
 
     void drawDebug(double fps) {
@@ -1323,6 +1335,7 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
         const SDL_Color bars = sdlColor(m.opt.letterbox);
         SDL_SetRenderDrawColor(m.r, bars.r, bars.g, bars.b, 255);
         SDL_RenderClear(m.r);
+        if (sized) m.drawPortraitHint(ow, oh, area);
     }
     const Color bg = m.cam ? m.cam->backgroundColor : Color{0.98f, 0.92f, 0.95f, 1};
     m.fillColor = sdlColor({bg.r, bg.g, bg.b, 1});

@@ -60,6 +60,8 @@ struct RendererOptions {
     std::filesystem::path textFont = defaultTextFont();
     std::filesystem::path debugFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     Color letterbox{0.18f, 0.12f, 0.17f, 1};  // around the game area when the window's shape differs
+    // Written in the bar above the game area when the window is taller than wide (empty: none).
+    std::string portraitHint;
 };
 
 struct RenderStats {
