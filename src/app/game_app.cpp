@@ -143,7 +143,7 @@ bool GameApp::init(const GameOptions& options, std::string& error) {
     engine_ = std::make_unique<Engine>();
     engine_->app().version = SPA_VERSION;
     engine_->app().dataDir = haveDir ? dataDir_.string() : std::string();
-    engine_->setScreenSize(manifest_.screen);
+    engine_->setScreenSize(gameAreaSize(manifest_.screen));
     if (options_.seed) engine_->seed(*options_.seed);
     if (haveDir) {
         engine_->setSettings(std::make_unique<SettingsStore>(dataDir_ / std::string(kSettingsFileName)));

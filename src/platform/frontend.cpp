@@ -66,6 +66,16 @@ SDL_Rect gameArea(int w, int h) {
     return letterbox(w, h, {static_cast<float>(shape * 1000), 1000});
 }
 
+}  // namespace
+
+Vec2 gameAreaSize(Vec2 screen) {
+    const SDL_Rect a = gameArea(static_cast<int>(std::lround(screen.x)), static_cast<int>(std::lround(screen.y)));
+    if (a.w == static_cast<int>(std::lround(screen.x)) && a.h == static_cast<int>(std::lround(screen.y))) return screen;
+    return {static_cast<float>(a.w), static_cast<float>(a.h)};
+}
+
+namespace {
+
 // ---- headless ----------------------------------------------------------------------------
 
 class HeadlessFrontend final : public Frontend {
@@ -91,11 +101,20 @@ public:
     void draw(Engine& e) override {
         Vec2 s = e.screenSize();
         if (!(s.x >= 1 && s.y >= 1 && s.x <= 16384 && s.y <= 16384)) s = ref_;
-        const int w = static_cast<int>(std::lround(s.x)), h = static_cast<int>(std::lround(s.y));
+        int w = static_cast<int>(std::lround(s.x)), h = static_cast<int>(std::lround(s.y));
+        SDL_Rect game{0, 0, w, h};
+        // A screen out of the game's range of shapes (portrait): the picture is the whole
+        // screen, with the game in its area and the bars around it, as a window shows it.
+        if (const SDL_Rect a = gameArea(static_cast<int>(ref_.x), static_cast<int>(ref_.y));
+            (a.w != static_cast<int>(ref_.x) || a.h != static_cast<int>(ref_.y)) && a.w == w && a.h == h) {
+            game = a;
+            w = static_cast<int>(ref_.x);
+            h = static_cast<int>(ref_.y);
+        }
         if (!surface_ || surface_->w != w || surface_->h != h) {
             if (!resize(w, h)) return;
         }
-        renderer_->draw(e, SDL_Rect{0, 0, w, h});
+        renderer_->draw(e, game);
         SDL_RenderFlush(sdl_);
         drawn_ = true;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "support/run_game.hpp"
@@ -95,6 +96,27 @@ TEST(ShellAnswers, EveryScreenShapeReachesTheFirstAndTheLastCard) {
         EXPECT_EQ(out[0]["value"], 0) << screen << ": the first card under the selector";
         EXPECT_EQ(out[1]["value"], 5) << screen << ": the last card under the selector";
     }
+}
+
+// A portrait phone: the picture is the whole screen, the game sits in a 4:3 area with the "turn
+// your device" bar above it, and taps still reach the game.
+TEST(ShellAnswers, PortraitScreenShowsTheGameInItsAreaAndTakesTaps) {
+    TempDir data;
+    const auto picture = data.path() / "portrait.png";
+    const auto r = runScript("load MainMenu\nwait 0.5\ntap Canvas/Modes/Viewport/Content/ASMR\nget Menu\nshot " +
+                                 picture.string() + "\n",
+                             data.path(), {"--ads", "off", "--screen", "1080x2340"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const auto out = r.lines();
+    ASSERT_EQ(out.size(), 1u) << r.out;
+    EXPECT_EQ(component(out[0], "MenuHint")["hint"], "Pick your friend to open the makeover!");
+    std::ifstream png(picture, std::ios::binary);
+    unsigned char head[24] = {};
+    png.read(reinterpret_cast<char*>(head), sizeof head);
+    ASSERT_TRUE(png) << "no picture";
+    auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+    EXPECT_EQ(be32(16), 1080);
+    EXPECT_EQ(be32(20), 2340);
 }
 
 TEST(ShellAnswers, PickedFriendIsStoredAndShownAgain) {
