@@ -3,6 +3,7 @@
 #include "platform/reflection.hpp"
 #include "shell/capture.hpp"
 #include "shell/character_select.hpp"
+#include "shell/friend_picture.hpp"
 #include "shell/item_lock.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/menu_feedback.hpp"
@@ -27,6 +28,7 @@ void registerShellComponents() {
     r.add<MenuHint>();
     r.add<LockedCard>();
     r.add<CardSnap>();
+    r.add<FriendPicture>();
     // sound and haptics
     r.add<SoundManager>();
     r.add<SoundManager2>();

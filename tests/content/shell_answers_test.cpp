@@ -142,6 +142,19 @@ TEST(ShellAnswers, PickedFriendIsStoredAndShownAgain) {
     EXPECT_EQ(out[1]["active"], true);
 }
 
+// A later scene draws the friend picked: the kit demo's body is her picture.
+TEST(ShellAnswers, TheNextSceneDrawsThePickedFriend) {
+    TempDir data;
+    const auto none = runScript("get Body SpriteRenderer.sprite\n", data.path(), {"--ads", "off", "--scene", "KitDemo"});
+    ASSERT_EQ(none.lines().size(), 1u) << none.out << none.err;
+    EXPECT_EQ(none.lines()[0]["value"], "shell/character_light") << "nobody picked: the content's picture";
+    const auto picked = run("load CharacterSelect\nwait 0.5\ntap Canvas/Characters/Girl2\nwait 0.5\n"
+                            "load KitDemo\nframes 1\nget Body SpriteRenderer.sprite\n",
+                            data);
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0]["value"], "shell/character_dark");
+}
+
 TEST(ShellAnswers, StoredFriendOutOfRangeMeansNobody) {
     for (const char* stored : {"3", "-1", "1000000"}) {
         TempDir data;
