@@ -401,6 +401,29 @@ struct DriverCommands {
         return true;
     }
 
+    // A key by the name a script gives it; only the back key (escape) means anything to the game.
+    static bool key(Driver& d, const Args& a, std::string& error) {
+        if (a[1] != "escape") {
+            error = "key: the only key is escape";
+            return false;
+        }
+        const std::string how = a.size() > 2 ? a[2] : "tap";
+        constexpr int kEscape = 27;
+        if (how == "down") {
+            d.app_.engine().setKeyHeld(kEscape, true);
+        } else if (how == "up") {
+            d.app_.engine().setKeyHeld(kEscape, false);
+        } else if (how == "tap") {  // down and up before the next frame
+            d.app_.engine().setKeyHeld(kEscape, true);
+            d.app_.engine().setKeyHeld(kEscape, false);
+        } else {
+            error = "key: write down, up or tap";
+            return false;
+        }
+        d.frames(1);
+        return true;
+    }
+
     static bool call(Driver& d, const Args& a, std::string& error) {
         GameObject* o = object(d, a[1], error);
         if (!o) return false;
@@ -632,6 +655,7 @@ constexpr DriverCommands::Row kCommands[] = {
     {"drag", "drag X Y [SECONDS] | drag PATH [SECONDS]", 1, 3, &DriverCommands::drag},
     {"release", "release", 0, 0, &DriverCommands::release},
     {"tap", "tap PATH", 1, 1, &DriverCommands::tap},
+    {"key", "key escape [down|up|tap]", 1, 2, &DriverCommands::key},
     {"call", "call PATH COMPONENT.OPERATION [ARG]", 2, 3, &DriverCommands::call},
     {"get", "get PATH [COMPONENT.FIELD]", 1, 2, &DriverCommands::get},
     {"find", "find NAME | find tag:TAG | find type:COMPONENT", 1, 1, &DriverCommands::findObjects},

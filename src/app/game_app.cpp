@@ -138,12 +138,13 @@ bool GameApp::init(const GameOptions& options, std::string& error) {
         return false;
     }
     if (!readManifest(content, manifest_, error)) return false;
+    if (options_.screen) manifest_.screen = *options_.screen;
 
     registerAllComponents();
     engine_ = std::make_unique<Engine>();
     engine_->app().version = SPA_VERSION;
     engine_->app().dataDir = haveDir ? dataDir_.string() : std::string();
-    engine_->setScreenSize(manifest_.screen);
+    engine_->setScreenSize(gameAreaSize(manifest_.screen));
     if (options_.seed) engine_->seed(*options_.seed);
     if (haveDir) {
         engine_->setSettings(std::make_unique<SettingsStore>(dataDir_ / std::string(kSettingsFileName)));
@@ -233,6 +234,7 @@ std::unique_ptr<GameFrontend> GameFrontend::open(GameApp& app, Kind kind, std::s
     FrontendOptions fo;
     fo.contentDir = app.loader().contentDir();
     fo.referenceSize = app.manifest().screen;
+    fo.renderer.portraitHint = "Turn your device sideways to play!";
     fo.debugOverlay = app.options().debugOverlay;
     fo.frameTime = app.options().frameTime;
     auto fe = kind == Kind::Window ? createWindowFrontend(fo, error) : createHeadlessFrontend(fo, error);
@@ -337,6 +339,23 @@ int runMain(int argc, char** argv) {
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
     cli.add_flag("--debug-overlay", o.debugOverlay, "show trigger areas, names and frame rate");
     cli.add_flag("--version", version, "print the version and exit");
+    std::string screen;
+    cli.add_option("--screen", screen, "screen size WxH in pixels (headless pictures of a phone's shape; a window's first size)")
+        ->check(CLI::Validator(
+            [](std::string& v) -> std::string {
+                int w = 0, h = 0;
+                const auto x = v.find('x');
+                const char* b = v.data();
+                const char* e = v.data() + v.size();
+                if (x == std::string::npos) return "must be WIDTHxHEIGHT, such as 2340x1080 (is " + v + ")";
+                const auto [p1, e1] = std::from_chars(b, b + x, w);
+                const auto [p2, e2] = std::from_chars(b + x + 1, e, h);
+                if (e1 != std::errc() || e2 != std::errc() || p1 != b + x || p2 != e || w < 16 || h < 16 || w > 16384 ||
+                    h > 16384)
+                    return "must be WIDTHxHEIGHT with each from 16 to 16384 (is " + v + ")";
+                return {};
+            },
+            "WxH"));
     std::string adsSettings;
     cli.add_option("--ads", adsSettings, "ad simulation: off, or fill=0.8,latency=0.5,showfail=0.1,... (docs/ads.md)");
     try {
@@ -350,6 +369,10 @@ int runMain(int argc, char** argv) {
     if (version) {
         std::cout << "spagame " << SPA_VERSION << "\n";
         return 0;
+    }
+    if (!screen.empty()) {
+        const auto x = screen.find('x');
+        o.screen = Vec2{std::stof(screen.substr(0, x)), std::stof(screen.substr(x + 1))};
     }
     o.contentDir = content;
     o.dataDir = data;

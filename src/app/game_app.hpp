@@ -31,6 +31,7 @@ struct GameOptions {
     std::string scene;                 // first scene (default: the content's start scene)
     std::string logLevel = "warn";
     bool debugOverlay = false;
+    std::optional<Vec2> screen;        // --screen WxH: the screen size instead of game.json's
 };
 
 // What content/game.json says about the game as a whole.

@@ -32,7 +32,8 @@ void setupLogging(const LogOptions& options) {
     sinks.push_back(g_ring);
     auto logger = std::make_shared<spdlog::logger>("spagame", sinks.begin(), sinks.end());
     logger->set_level(spdlog::level::debug);
-    logger->flush_on(spdlog::level::warn);
+    // Every line reaches game.log as it is written: a crash must not take the lines before it.
+    logger->flush_on(spdlog::level::trace);
     spdlog::set_default_logger(logger);
 }
 

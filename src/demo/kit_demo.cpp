@@ -2,6 +2,8 @@
 // blocks (see kit_demo.hpp and docs/kit.md).
 #include "demo/kit_demo.hpp"
 
+#include <algorithm>
+
 #include "kit/effects.hpp"
 #include "platform/physics.hpp"
 
@@ -53,7 +55,26 @@ void KitDemoShower::bind(ClassBuilder<KitDemoShower>& b) {
         .field("all1", &KitDemoShower::all1)
         .field("all2", &KitDemoShower::all2)
         .field("IMG", &KitDemoShower::IMG)
-        .field("Waterdrop", &KitDemoShower::Waterdrop);
+        .field("Waterdrop", &KitDemoShower::Waterdrop)
+        .field("spots", &KitDemoShower::spots);
+}
+
+namespace {
+
+// A spot is clean once its foam has faded away (or it is gone).
+bool clean(const GameObject& spot) {
+    if (!spot.activeSelf()) return true;
+    const auto* foam = spot.getComponent<SpriteRenderer>();
+    return foam && foam->color.a <= 0;
+}
+
+}  // namespace
+
+bool KitDemoShower::allClean() const {
+    if (!spots) return true;
+    for (const auto& spot : spots->children())
+        if (!clean(*spot)) return false;
+    return true;
 }
 
 void KitDemoShower::onTriggerStay(Collider& other) {
@@ -61,8 +82,15 @@ void KitDemoShower::onTriggerStay(Collider& other) {
     SpriteRenderer* foam = other.gameObject().getComponent<SpriteRenderer>();
     if (!foam) return;
     touch({.vibrate = true}, all1.get());
-    if (rateHit(*foam, rate, fill, slideval) != Hit::Finished) return;
+    const Hit hit = rateHit(*foam, rate, fill, slideval);
+    // The dirt washes off with the foam over it.
+    for (const auto& child : other.gameObject().children())
+        if (auto* dirt = child->getComponent<SpriteRenderer>()) dirt->color.a = std::min(dirt->color.a, std::max(0.0f, foam->color.a));
+    if (spots ? !allClean() : hit != Hit::Finished) return;
     completion_.run([&] {
+        addProgress(slideval, 1);
+        if (spots)  // the last one faded this step: none stays on the face
+            for (const auto& spot : spots->children()) spot->setActive(false);
         stopSound();
         openStageAndSlideBar<KitDemoController>(2);
         playSound(5);

@@ -53,7 +53,9 @@ private:
     treatment::Completion completion_;
 };
 
-// Stage 1, on the shower's water: the foam under it fades; the stage ends when the slider is full.
+// Stage 1, on the shower's water: the foam under it fades and the dirt under the foam with it;
+// a spot whose foam is gone is clean and goes. The stage ends when every spot is clean (the
+// slider fills as the water runs, and is shown full then), never while one is still dirty.
 class KitDemoShower : public Component {
     SPA_COMPONENT(KitDemoShower, Component)
 public:
@@ -63,8 +65,11 @@ public:
     Ref<ParticleSystem> all1, all2;
     Ref<Image> IMG;
     Ref<GameObject> Waterdrop;  // the drops for the towel
+    Ref<GameObject> spots;      // the spots to wash: the stage ends when none is left
     static void bind(ClassBuilder<KitDemoShower>& b);
     void onTriggerStay(Collider& other) override;
+    // No spot under `spots` is dirty any more (true without `spots`: the slider decides).
+    bool allClean() const;
 
 private:
     treatment::Completion completion_;

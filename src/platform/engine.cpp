@@ -532,6 +532,7 @@ void Engine::runFrame(Ticks realDelta) {
         if (!loadSceneNow(pendingScene_, &error)) spdlog::debug("scene '{}' was not loaded; keeping '{}'", pendingScene_, activeScene_);
     }
     compactRegistry();
+    keysPressed_.clear();
     inFrame_ = false;
 }
 
@@ -581,9 +582,12 @@ void Engine::setKeyHeld(int keyCode, bool held) {
     auto it = std::find(keysHeld_.begin(), keysHeld_.end(), keyCode);
     if (held && it == keysHeld_.end()) keysHeld_.push_back(keyCode);
     if (!held && it != keysHeld_.end()) keysHeld_.erase(it);
+    if (held && std::find(keysPressed_.begin(), keysPressed_.end(), keyCode) == keysPressed_.end())
+        keysPressed_.push_back(keyCode);
 }
 bool Engine::keyHeld(int keyCode) const {
-    return std::find(keysHeld_.begin(), keysHeld_.end(), keyCode) != keysHeld_.end();
+    return std::find(keysHeld_.begin(), keysHeld_.end(), keyCode) != keysHeld_.end() ||
+           std::find(keysPressed_.begin(), keysPressed_.end(), keyCode) != keysPressed_.end();
 }
 
 void Engine::processInput() {

@@ -144,6 +144,8 @@ public:
     void pointerUp(Vec2 screen);
     const PointerState& pointer() const { return pointer_; }
     void setKeyHeld(int keyCode, bool held);
+    // Held now, or pressed since the last frame ended: a key tapped down and up between two
+    // frames still counts for the one frame that follows.
     bool keyHeld(int keyCode) const;
 
     // Screen size in pixels (the camera and canvases map to it).
@@ -244,6 +246,7 @@ private:
     GameObject* worldPressed_ = nullptr;
     std::shared_ptr<LifeToken> worldPressedToken_;
     std::vector<int> keysHeld_;
+    std::vector<int> keysPressed_;  // pressed since the last frame ended
     Vec2 screen_{1280, 720};
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<EventSystem> events_;

@@ -55,6 +55,27 @@ SDL_Rect letterbox(int w, int h, Vec2 ref) {
     return {(w - aw) / 2, (h - ah) / 2, aw, ah};
 }
 
+// The game fills the window whatever its shape from 4:3 to 21:9 (cameras keep their height and
+// widen, canvases anchor to the edges); only a window beyond that range, such as a portrait
+// one, gets bars, around the nearest shape in range.
+constexpr double kNarrowestShape = 4.0 / 3.0;
+constexpr double kWidestShape = 21.0 / 9.0;
+SDL_Rect gameArea(int w, int h) {
+    if (w <= 0 || h <= 0) return {0, 0, 0, 0};
+    const double shape = std::clamp(static_cast<double>(w) / h, kNarrowestShape, kWidestShape);
+    return letterbox(w, h, {static_cast<float>(shape * 1000), 1000});
+}
+
+}  // namespace
+
+Vec2 gameAreaSize(Vec2 screen) {
+    const SDL_Rect a = gameArea(static_cast<int>(std::lround(screen.x)), static_cast<int>(std::lround(screen.y)));
+    if (a.w == static_cast<int>(std::lround(screen.x)) && a.h == static_cast<int>(std::lround(screen.y))) return screen;
+    return {static_cast<float>(a.w), static_cast<float>(a.h)};
+}
+
+namespace {
+
 // ---- headless ----------------------------------------------------------------------------
 
 class HeadlessFrontend final : public Frontend {
@@ -80,11 +101,20 @@ public:
     void draw(Engine& e) override {
         Vec2 s = e.screenSize();
         if (!(s.x >= 1 && s.y >= 1 && s.x <= 16384 && s.y <= 16384)) s = ref_;
-        const int w = static_cast<int>(std::lround(s.x)), h = static_cast<int>(std::lround(s.y));
+        int w = static_cast<int>(std::lround(s.x)), h = static_cast<int>(std::lround(s.y));
+        SDL_Rect game{0, 0, w, h};
+        // A screen out of the game's range of shapes (portrait): the picture is the whole
+        // screen, with the game in its area and the bars around it, as a window shows it.
+        if (const SDL_Rect a = gameArea(static_cast<int>(ref_.x), static_cast<int>(ref_.y));
+            (a.w != static_cast<int>(ref_.x) || a.h != static_cast<int>(ref_.y)) && a.w == w && a.h == h) {
+            game = a;
+            w = static_cast<int>(ref_.x);
+            h = static_cast<int>(ref_.y);
+        }
         if (!surface_ || surface_->w != w || surface_->h != h) {
             if (!resize(w, h)) return;
         }
-        renderer_->draw(e, SDL_Rect{0, 0, w, h});
+        renderer_->draw(e, game);
         SDL_RenderFlush(sdl_);
         drawn_ = true;
     }
@@ -155,8 +185,9 @@ public:
         int w = static_cast<int>(ref_.x), h = static_cast<int>(ref_.y);
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-            // A reference larger than the screen opens at 90 % of what fits.
-            const double k = std::min({1.0, 0.9 * usable.w / ref_.x, 0.9 * usable.h / ref_.y});
+            // The reference's shape at 80 % of what fits on the display: large on a large one,
+            // never larger than the screen.
+            const double k = std::min(0.8 * usable.w / ref_.x, 0.8 * usable.h / ref_.y);
             w = std::max(1, static_cast<int>(ref_.x * k));
             h = std::max(1, static_cast<int>(ref_.y * k));
         }
@@ -262,7 +293,7 @@ private:
     void updateArea() {
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(sdl_, &ow, &oh) != 0) return;
-        area_ = letterbox(ow, oh, ref_);
+        area_ = gameArea(ow, oh);
         if (area_.w <= 0 || area_.h <= 0) area_ = {0, 0, 1, 1};  // minimised
     }
 

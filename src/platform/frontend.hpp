@@ -93,6 +93,12 @@ std::unique_ptr<Frontend> createWindowFrontend(const FrontendOptions& options, s
 // Null (with the reason) only when the system is out of memory.
 std::unique_ptr<Frontend> createHeadlessFrontend(const FrontendOptions& options, std::string& error);
 
+// The size of the game area on a screen of this size: the whole screen from 4:3 to 21:9, else
+// the nearest shape in that range, centred, with bars around it (a portrait screen). The
+// headless front-end draws a picture of the whole screen with the game in this area when the
+// engine's screen size is this area.
+Vec2 gameAreaSize(Vec2 screen);
+
 // Writes a surface as a PNG (through a temporary file renamed into place). False with a reason.
 bool writePng(SDL_Surface* surface, const std::filesystem::path& file, std::string& error);
 

@@ -40,6 +40,15 @@
 
 namespace spa {
 
+std::filesystem::path defaultTextFont() {
+    for (const char* candidate : kTextFontCandidates) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    }
+    return kTextFontCandidates[std::size(kTextFontCandidates) - 1];  // says itself what is missing
+}
+
+
 namespace {
 
 // A texture within this share of the size asked for is reused, scaled.
@@ -870,12 +879,16 @@ struct Renderer::Impl {
             }
     }
 
-    void drawParticles(ParticleSystem& ps) {
+    // ui: the root canvas of a system that sits in the UI (its particles live in that
+    // canvas's space and are drawn over the UI), or nullptr for one in the world.
+    void drawParticles(ParticleSystem& ps, Canvas* ui = nullptr) {
         const auto& list = ps.particles();
         if (list.empty()) return;
-        const float unitsPerPixel = cam->worldUnitsPerPixel();
+        Camera* via = ui ? ui->eventCamera() : cam;
+        const float unitsPerPixel = via ? via->worldUnitsPerPixel() : 1.0f;
         if (!(unitsPerPixel > 0)) return;
         const float pxPerUnit = ky / unitsPerPixel;
+        auto toPixels = [&](Vec3 w) { return ui ? uiToTarget(ui, w) : worldToTarget(w); };
         std::vector<SDL_Vertex> vs;
         std::vector<int> idx;
         vs.reserve(list.size() * 12);
@@ -918,7 +931,7 @@ struct Renderer::Impl {
             return out;
         };
         for (const Particle& p : list) {
-            const SDL_FPoint c = worldToTarget(p.position);
+            const SDL_FPoint c = toPixels(p.position);
             const float radius = std::fabs(p.size) * 0.5f * pxPerUnit;
             if (!finite(c) || !(radius > 0.2f) || radius > 4096) continue;
             const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
@@ -1002,6 +1015,9 @@ struct Renderer::Impl {
         ParticleSystem* particles;
     };
     std::vector<WorldItem> items;  // kept between frames for its memory
+    // Particle systems on UI objects (a picked friend's sparkles), found by the world pass and
+    // drawn over the UI.
+    std::vector<std::pair<ParticleSystem*, Canvas*>> uiParticles;
 
     void drawWorld() {
         using Item = WorldItem;
@@ -1018,8 +1034,10 @@ struct Renderer::Impl {
                 }
             }
             for (const auto& cp : o->components())
-                if (auto* ps = as<ParticleSystem>(cp.get()); ps && ps->enabled() && !ps->particles().empty())
-                    items.push_back({order, index++, nullptr, ps});
+                if (auto* ps = as<ParticleSystem>(cp.get()); ps && ps->enabled() && !ps->particles().empty()) {
+                    if (Canvas* ui = o->getComponent<RectTransform>() ? Canvas::of(*o) : nullptr) uiParticles.push_back({ps, ui});
+                    else items.push_back({order, index++, nullptr, ps});
+                }
         }
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
             return a.order != b.order ? a.order < b.order : a.index < b.index;
@@ -1169,6 +1187,20 @@ struct Renderer::Impl {
             else if (auto* txt = dynamic_cast<Text*>(el.graphic)) drawText(el, *txt);
         }
         setClip(std::nullopt);
+        for (auto [ps, canvas] : uiParticles) drawParticles(*ps, canvas);
+        uiParticles.clear();
+    }
+
+    // In the bar above a portrait window's game area: the hint to turn the device.
+    void drawPortraitHint(int ow, int oh, const SDL_Rect& game) {
+        if (opt.portraitHint.empty() || oh <= ow || game.y < 32) return;
+        const int px = std::clamp(ow / 16, kMinFontPixels, 96);
+        Tex* t = textTexture(opt.portraitHint, false, px, static_cast<int>(ow * 0.9), 1);
+        if (!t || !t->tex) return;
+        SDL_SetTextureColorMod(t->tex, 0xFF, 0xF6, 0xEC);  // cream on the dark bar
+        SDL_SetTextureAlphaMod(t->tex, 255);
+        const SDL_Rect dst{(ow - t->w) / 2, std::max(0, (game.y - t->h) / 2), t->w, t->h};
+        SDL_RenderCopy(r, t->tex, nullptr, &dst);
     }
 
     // ---- debug overlay ------------------------------------------------------------------------
@@ -1304,6 +1336,7 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
         const SDL_Color bars = sdlColor(m.opt.letterbox);
         SDL_SetRenderDrawColor(m.r, bars.r, bars.g, bars.b, 255);
         SDL_RenderClear(m.r);
+        if (sized) m.drawPortraitHint(ow, oh, area);
     }
     const Color bg = m.cam ? m.cam->backgroundColor : Color{0.98f, 0.92f, 0.95f, 1};
     m.fillColor = sdlColor({bg.r, bg.g, bg.b, 1});

@@ -44,13 +44,24 @@ namespace spa {
 class Engine;
 class SpriteLibrary;
 
+// The font the UI text is drawn in: the first of these that is on the machine. Andika (Debian
+// package fonts-sil-andika) is a font made for children learning to read: round, open letters
+// with a single-storey a and g. DejaVu Sans Bold (fonts-dejavu-core) is always there.
+inline constexpr const char* kTextFontCandidates[] = {
+    "/usr/share/fonts/truetype/andika/Andika-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+};
+std::filesystem::path defaultTextFont();
+
 struct RendererOptions {
     // <contentDir>/sprites holds the sprites; raw images name picture files relative to it.
     std::filesystem::path contentDir;
     // UI text (bold reads best at phone size) and the debug overlay's text.
-    std::filesystem::path textFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::filesystem::path textFont = defaultTextFont();
     std::filesystem::path debugFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     Color letterbox{0.18f, 0.12f, 0.17f, 1};  // around the game area when the window's shape differs
+    // Written in the bar above the game area when the window is taller than wide (empty: none).
+    std::string portraitHint;
 };
 
 struct RenderStats {

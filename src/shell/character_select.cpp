@@ -15,6 +15,7 @@ void characterselect::bind(ClassBuilder<characterselect>& b) {
     b.field("particle", &characterselect::particle).field("Forsound", &characterselect::Forsound);
     b.field("previous", &characterselect::previous).field("close_Eyes", &characterselect::close_Eyes);
     b.op("PlayAnim", &characterselect::PlayAnim).op("CloseAnim", &characterselect::CloseAnim);
+    b.field("glow", &characterselect::glow);
     b.op("clickbuttonsound", &characterselect::clickbuttonsound);
 }
 
@@ -25,6 +26,13 @@ int characterselect::voiceSlot(int character) {
         case 2: return 2;
         default: return -1;
     }
+}
+
+int characterselect::picked() { return pickedFriend(Prefs::getInt(Keys::PickedFriend, -1)); }
+
+void characterselect::showGlow(int k) {
+    for (std::size_t j = 0; j < glow.size(); ++j)
+        if (glow[j]) glow[j]->setActive(static_cast<int>(j) == k);
 }
 
 void characterselect::awake() {
@@ -43,6 +51,14 @@ void characterselect::start() {
     if (Prefs::getInt(Keys::ShowMyAd) == Keys::AdPending) {
         Ads::pausePanelInterstitial();
         Prefs::setInt(Keys::ShowMyAd, Keys::AdAsked);
+    }
+    // The friend picked on an earlier visit stands forward again, without her voice.
+    const int k = picked();
+    showGlow(k);
+    if (k >= 0 && static_cast<std::size_t>(k) < charact.size() && charact[static_cast<std::size_t>(k)]) {
+        previous = k;
+        if (forwardbutton) forwardbutton->setActive(true);
+        TweenAnimation::restart(*charact[static_cast<std::size_t>(k)], "Open");
     }
 }
 
@@ -77,6 +93,8 @@ void characterselect::PlayAnim(int i) {
     if (forwardbutton) forwardbutton->setActive(true);
     if (charact[k]) TweenAnimation::restart(*charact[k], "Open");
     previous = i;
+    showGlow(i);
+    if (i < kFriendCount) Prefs::setInt(Keys::PickedFriend, i);
 }
 
 void characterselect::CloseAnim() {

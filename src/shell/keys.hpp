@@ -22,11 +22,21 @@ inline constexpr std::string_view Music = "Music";          // 1: music muted
 inline constexpr std::string_view Viberate = "viberate";    // 1: haptics off
 inline constexpr std::string_view CoinCounter = "CoinCounter";
 inline constexpr std::string_view UnlockItemPrefix = "Unlock_Item";
+// 0, 1, 2: the friend picked in character select (her place from the left); absent or any
+// other value: nobody picked yet. Written on every pick; read by character select and by
+// any scene that draws the player's friend.
+inline constexpr std::string_view PickedFriend = "PickedFriend";
 
 inline constexpr int Unlocked = 5;    // a mode key's "open" value
 inline constexpr int AdPending = 5;   // "showMyAd": ask on arrival
 inline constexpr int AdAsked = 1;     // "showMyAd": nothing pending
 }  // namespace Keys
+
+inline constexpr int kFriendCount = 3;
+
+// The friend the player picked (0..2), or -1 when none is stored (or the stored value is not
+// a friend: the store is outside input).
+inline int pickedFriend(int stored) { return stored >= 0 && stored < kFriendCount ? stored : -1; }
 
 // The scene every button-made scene change passes through.
 inline constexpr std::string_view kLoadingSceneName = "FakeLoading";

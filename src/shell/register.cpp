@@ -3,8 +3,10 @@
 #include "platform/reflection.hpp"
 #include "shell/capture.hpp"
 #include "shell/character_select.hpp"
+#include "shell/friend_picture.hpp"
 #include "shell/item_lock.hpp"
 #include "shell/main_menu.hpp"
+#include "shell/menu_feedback.hpp"
 #include "shell/scene_flow.hpp"
 #include "shell/settings_buttons.hpp"
 #include "shell/sound.hpp"
@@ -23,6 +25,10 @@ void registerShellComponents() {
     r.add<Dont_Destroy>();
     r.add<MainSelection>();
     r.add<characterselect>();
+    r.add<MenuHint>();
+    r.add<LockedCard>();
+    r.add<CardSnap>();
+    r.add<FriendPicture>();
     // sound and haptics
     r.add<SoundManager>();
     r.add<SoundManager2>();

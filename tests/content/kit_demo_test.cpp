@@ -97,6 +97,8 @@ TEST(KitDemoScene, PlaysThroughItsThreeStages) {
     EXPECT_NEAR(x(carried), -4, 1e-3);
     EXPECT_NEAR(y(carried), -0.5, 1e-3) << "never above its cap";
     EXPECT_EQ(a.next("Tools/Shower/Water", "ParticleSystem.playing"), true);
+    EXPECT_EQ(a.next("Canvas/ToolBar/Content/TowelIcon", "Button.enabled"), false) << "a column of spots is still dirty";
+    EXPECT_FALSE(active(a.next("Body/Drops")));
     EXPECT_TRUE(active(a.next("Body/Drops")));
     EXPECT_NEAR(y(a.next("Canvas/ToolBar/Content")), 2.2, 1e-3) << "stage 2 scrolled the icons one step";
     const json home = a.next("Tools/Shower");
@@ -112,6 +114,9 @@ TEST(KitDemoScene, PlaysThroughItsThreeStages) {
     EXPECT_EQ(a.next("Canvas/ToolBar/Content/TowelIcon", "Button.enabled"), false);
     EXPECT_FALSE(active(a.next("Canvas/ToolBar/Content/Hand2")));
     EXPECT_TRUE(active(a.next("Canvas/Progress"))) << "a stage past the last one does not hide the slider";
+    // The finished face is clean.
+    EXPECT_FALSE(active(a.next("Body/Spots/Spot0")));
+    EXPECT_FALSE(active(a.next("Body/Spots/Spot5")));
 }
 
 }  // namespace

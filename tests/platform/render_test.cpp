@@ -126,7 +126,11 @@ protected:
         ASSERT_NE(surface, nullptr);
         sdl = SDL_CreateSoftwareRenderer(surface);
         ASSERT_NE(sdl, nullptr);
-        makeRenderer({});
+        // The golden pictures are drawn in the fallback font, which every machine has: the game's
+        // own default depends on whether the children's font is installed.
+        RendererOptions o;
+        o.textFont = kTextFontCandidates[std::size(kTextFontCandidates) - 1];
+        makeRenderer(o);
     }
     void TearDown() override {
         renderer.reset();
@@ -292,6 +296,50 @@ TEST_F(RenderGolden, FilledImages) {
     EXPECT_TRUE(near(pixel(15, 35), {92, 59, 84})) << pixel(15, 35);
     EXPECT_TRUE(near(pixel(34, 14), background())) << pixel(34, 14);
     expectGolden("fills");
+}
+
+// A portrait window: the bar above the game area says to turn the device (cream on the bar),
+// and says nothing without a hint or on a landscape window.
+TEST(PortraitHint, WrittenInTheBarAboveAPortraitGameArea) {
+    auto light = [](bool portrait, const std::string& hint) {
+        const int w = portrait ? 240 : 480, h = portrait ? 480 : 240;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+        int n = -1;
+        {
+            RendererOptions o;
+            o.textFont = kTextFontCandidates[std::size(kTextFontCandidates) - 1];
+            o.portraitHint = hint;
+            Engine engine;
+            const SDL_Rect area = portrait ? SDL_Rect{0, 150, 240, 180} : SDL_Rect{60, 0, 360, 240};
+            engine.setScreenSize({static_cast<float>(area.w), static_cast<float>(area.h)});
+            Renderer renderer(sdl, o);
+            renderer.draw(engine, area);
+            SDL_RenderFlush(sdl);
+            n = 0;
+            const int rows = portrait ? 150 : 240, cols = portrait ? 240 : 60;  // the bar only
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < cols; ++x) {
+                    Uint8 r = 0, g = 0, b = 0;
+                    SDL_GetRGB(static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x], surface->format, &r, &g, &b);
+                    n += r > 200 && g > 200 && b > 190;
+                }
+            renderer.retarget(nullptr);
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+        return n;
+    };
+    EXPECT_GT(light(true, "Turn your device"), 30);
+    EXPECT_EQ(light(true, ""), 0);
+    EXPECT_EQ(light(false, "Turn your device"), 0);
+}
+
+TEST(TextFont, TheChildrensFontWhenInstalledElseDejaVu) {
+    const std::filesystem::path chosen = defaultTextFont();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(kTextFontCandidates[0], ec)) EXPECT_EQ(chosen, kTextFontCandidates[0]);
+    else EXPECT_EQ(chosen, kTextFontCandidates[std::size(kTextFontCandidates) - 1]);
 }
 
 TEST_F(RenderGolden, Text) {
