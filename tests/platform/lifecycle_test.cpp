@@ -144,7 +144,7 @@ TEST_F(LifecycleTest, OneFrameRunsItsStepsInTheDocumentedOrder) {
     a.addComponent<Recorder>().id = "a";
     a.addComponent<BoxCollider2D>().size = {2, 2};
     GameObject& b = engine.createObject("b");
-    b.addComponent<CircleCollider2D>();
+    b.addComponent<CircleCollider2D>().moving = true;  // rests on a: unmoved areas pair only so
     Stepper& st = b.addComponent<Stepper>();
     frame(0.02);
     take();
@@ -198,7 +198,7 @@ TEST_F(LifecycleTest, DeactivatingMidOverlapEndsItForTheOtherSide) {
     a.addComponent<BoxCollider2D>();
     GameObject& b = engine.createObject("b");
     b.addComponent<Recorder>().id = "b";
-    b.addComponent<BoxCollider2D>();
+    b.addComponent<BoxCollider2D>().moving = true;  // rests on a: unmoved areas pair only so
     frame(0.02);
     auto l = take();
     EXPECT_NE(std::find(l.begin(), l.end(), "a.enter:b"), l.end());
@@ -221,7 +221,7 @@ TEST_F(LifecycleTest, DestroyingMidOverlapEndsItAndRefsReadNull) {
     a.addComponent<Recorder>().id = "a";
     a.addComponent<BoxCollider2D>();
     GameObject& b = engine.createObject("b");
-    b.addComponent<BoxCollider2D>();
+    b.addComponent<BoxCollider2D>().moving = true;  // rests on a: unmoved areas pair only so
     Ref<GameObject> ref(&b);
     frame(0.02);
     take();
