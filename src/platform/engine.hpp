@@ -232,7 +232,13 @@ private:
     Clock clock_;
     std::vector<std::unique_ptr<GameObject>> sceneRoots_;
     std::vector<std::unique_ptr<GameObject>> persistentRoots_;
-    std::vector<Component*> registry_;        // awoken components in awake order
+    // Awoken components in awake order, one list per per-frame hook, holding only the
+    // components whose class has that hook; a destroyed one leaves a null until the end of
+    // the frame, which compacts the lists only when something was destroyed.
+    struct HookLists {
+        std::vector<Component*> fixed, update, late;
+    } hooks_;
+    bool hookHoles_ = false;
     std::vector<Component*> startQueue_;
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;

@@ -226,6 +226,10 @@ public:
 
     // Reflection: every registered class answers with its own description.
     virtual const ClassInfo& classInfo() const = 0;
+    // The per-frame hooks the engine calls on this component (set by SPA_COMPONENT from the
+    // hooks the class overrides), so a scene of 10 000 trigger areas costs no empty calls.
+    static constexpr std::uint8_t kFixedHook = 1, kUpdateHook = 2, kLateHook = 4, kAllFrameHooks = 7;
+    virtual std::uint8_t frameHooks() const { return kAllFrameHooks; }
     const std::string& className() const;
 
     // Timed sequences owned by this component (see platform/sequence.hpp).

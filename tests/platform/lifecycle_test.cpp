@@ -406,3 +406,38 @@ TEST(PathTest, SameNamedSiblingsAreNumbered) {
 
 }  // namespace
 }  // namespace spa
+
+namespace spa {
+namespace {
+// The engine calls only the per-frame hooks a class has; a class below a registered one
+// without its own SPA_COMPONENT line still gets its own hooks called.
+class QuietArea : public Component {
+    SPA_COMPONENT(QuietArea, Component)
+};
+class Ticker : public Component {
+    SPA_COMPONENT(Ticker, Component)
+public:
+    int updates = 0;
+    void update() override { ++updates; }
+};
+class UnregisteredTicker : public QuietArea {
+public:
+    int fixed = 0, late = 0;
+    void fixedUpdate() override { ++fixed; }
+    void lateUpdate() override { ++late; }
+};
+
+TEST_F(LifecycleTest, OnlyTheHooksAClassHasAreCalledAndUnregisteredSubclassesKeepTheirs) {
+    GameObject& o = engine.createObject("o");
+    EXPECT_EQ(o.addComponent<QuietArea>().frameHooks(), 0);
+    Ticker& t = o.addComponent<Ticker>();
+    EXPECT_EQ(t.frameHooks(), Component::kUpdateHook);
+    UnregisteredTicker& u = o.addComponent<UnregisteredTicker>();
+    EXPECT_EQ(u.frameHooks(), Component::kAllFrameHooks);
+    frame(0.02);
+    EXPECT_EQ(t.updates, 1);
+    EXPECT_EQ(u.fixed, 1);
+    EXPECT_EQ(u.late, 1);
+}
+}  // namespace
+}  // namespace spa
