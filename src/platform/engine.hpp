@@ -13,7 +13,12 @@
 //   4. physics    fixed steps of 0.02 s accumulated from the scaled frame time; each step runs
 //                 fixedUpdate(), moves the trigger areas, then delivers trigger events
 //                 (exits, enters, stays, in a fixed order) to the components of both objects.
-//                 Inside this step Time::deltaTime() reads as the fixed step.
+//                 Inside this step Time::deltaTime() reads as the fixed step. Only areas
+//                 whose transform or shape changed are looked at; two areas that have never
+//                 moved since they were placed are never paired and report nothing to each
+//                 other (mark one `moving` where they must; see platform/physics.hpp).
+//                 fixedUpdate, update and lateUpdate reach only the components whose class
+//                 has that hook.
 //   5. update     update() of every started, active and enabled component
 //   6. sequences  timed sequences whose wait is over, then scheduled calls that are due
 //   7. late       lateUpdate(): tweens advance here
