@@ -125,6 +125,14 @@ Physics::Physics() : world_(std::make_unique<TriggerWorld>()) {}
 Physics::~Physics() = default;
 
 Physics::Entry* Physics::find(std::uint32_t id) {
+    if (colliders_.empty()) return nullptr;
+    // Ids are handed out one after another and removed entries stay in place until the list
+    // is compacted, so an id usually sits at its distance from the first one.
+    const std::uint32_t first = colliders_.front().id;
+    if (id >= first && id - first < colliders_.size()) {
+        Entry& e = colliders_[id - first];
+        if (e.id == id) return e.collider ? &e : nullptr;
+    }
     auto it = std::lower_bound(colliders_.begin(), colliders_.end(), id,
                                [](const Entry& e, std::uint32_t v) { return e.id < v; });
     return it != colliders_.end() && it->id == id && it->collider ? &*it : nullptr;
