@@ -1,6 +1,7 @@
 // What the sound library costs at start-up: reading and rendering every recipe in
 // content/sounds (the window build does this once before the first scene), and reading them
-// without rendering (what a headless run does).
+// without rendering (what a headless run does). Start-up with a mixer: every clip rendered
+// (a first start, or no cache) against every clip read back from the rendered-sound cache.
 //
 // It doubles as the listening tool: `bench_sound --wav-dir DIR` writes every clip as DIR/<name>.wav
 // (plus a line of peak and length per clip) and exits, so a recipe change can be heard.
@@ -35,6 +36,28 @@ void BM_RenderWholeLibrary(benchmark::State& state) {
     state.counters["audio_s"] = seconds;
 }
 BENCHMARK(BM_RenderWholeLibrary)->Unit(benchmark::kMillisecond);
+
+class NullSink final : public spa::ClipSink {
+public:
+    void addClip(const spa::SoundClip& clip) override { bytes += clip.samples.size(); }
+    std::size_t bytes = 0;
+};
+
+void BM_StartUpRendering(benchmark::State& state) {
+    NullSink sink;
+    for (auto _ : state) benchmark::DoNotOptimize(spa::loadSoundLibrary(kContent, &sink));
+}
+BENCHMARK(BM_StartUpRendering)->Unit(benchmark::kMillisecond);
+
+void BM_StartUpFromCache(benchmark::State& state) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "spa_bench_sound_cache";
+    NullSink sink;
+    spa::loadSoundLibrary(kContent, &sink, dir);  // fills the cache
+    for (auto _ : state) benchmark::DoNotOptimize(spa::loadSoundLibrary(kContent, &sink, dir));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_StartUpFromCache)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLengthsOnly(benchmark::State& state) {
     for (auto _ : state) {

@@ -328,7 +328,10 @@ void Engine::awakeAndEnable(Component& c) {
     if (c.destroyed_) return;
     if (!c.awoken_) {
         c.awoken_ = true;
-        registry_.push_back(&c);
+        const std::uint8_t mask = c.frameHooks();
+        if (mask & Component::kFixedHook) hooks_.fixed.push_back(&c);
+        if (mask & Component::kUpdateHook) hooks_.update.push_back(&c);
+        if (mask & Component::kLateHook) hooks_.late.push_back(&c);
         c.awake();
     }
     // awake may have deactivated the object or disabled the component.
@@ -546,9 +549,9 @@ void Engine::runFixedSteps() {
         clock_.fixedTime += kFixedStepTicks;
         clock_.inFixedStep = true;
         runStarts();
-        const std::size_t n = registry_.size();
+        const std::size_t n = hooks_.fixed.size();
         for (std::size_t i = 0; i < n; ++i) {
-            Component* c = registry_[i];
+            Component* c = hooks_.fixed[i];
             if (c && c->started_ && c->enableCalled_ && !c->destroyed_) c->fixedUpdate();
         }
         physics_->step();
@@ -557,17 +560,17 @@ void Engine::runFixedSteps() {
 }
 
 void Engine::runUpdates() {
-    const std::size_t n = registry_.size();
+    const std::size_t n = hooks_.update.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = registry_[i];
+        Component* c = hooks_.update[i];
         if (c && c->started_ && c->enableCalled_ && !c->destroyed_) c->update();
     }
 }
 
 void Engine::runLateUpdates() {
-    const std::size_t n = registry_.size();
+    const std::size_t n = hooks_.late.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = registry_[i];
+        Component* c = hooks_.late[i];
         if (c && c->started_ && c->enableCalled_ && !c->destroyed_) c->lateUpdate();
     }
 }
@@ -672,8 +675,19 @@ void Engine::finishComponent(Component& c) {
         c.onDestroy();
     }
     c.token_->alive = false;
-    auto it = std::find(registry_.begin(), registry_.end(), &c);
-    if (it != registry_.end()) *it = nullptr;
+    const std::uint8_t mask = c.frameHooks();
+    auto clear = [&](std::vector<Component*>& list) {
+        // Searched from the end: what is destroyed was most often made last.
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (*it == &c) {
+                *it = nullptr;
+                hookHoles_ = true;
+                return;
+            }
+    };
+    if (mask & Component::kFixedHook) clear(hooks_.fixed);
+    if (mask & Component::kUpdateHook) clear(hooks_.update);
+    if (mask & Component::kLateHook) clear(hooks_.late);
     for (auto& q : startQueue_)
         if (q == &c) q = nullptr;
     std::erase(startQueue_, nullptr);
@@ -732,7 +746,11 @@ void Engine::processDestroys() {
 }
 
 void Engine::compactRegistry() {
-    std::erase(registry_, nullptr);
+    if (!hookHoles_) return;
+    hookHoles_ = false;
+    std::erase(hooks_.fixed, nullptr);
+    std::erase(hooks_.update, nullptr);
+    std::erase(hooks_.late, nullptr);
 }
 
 // ---- scenes -------------------------------------------------------------------------------

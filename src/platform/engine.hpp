@@ -13,7 +13,12 @@
 //   4. physics    fixed steps of 0.02 s accumulated from the scaled frame time; each step runs
 //                 fixedUpdate(), moves the trigger areas, then delivers trigger events
 //                 (exits, enters, stays, in a fixed order) to the components of both objects.
-//                 Inside this step Time::deltaTime() reads as the fixed step.
+//                 Inside this step Time::deltaTime() reads as the fixed step. Only areas
+//                 whose transform or shape changed are looked at; two areas that have never
+//                 moved since they were placed are never paired and report nothing to each
+//                 other (mark one `moving` where they must; see platform/physics.hpp).
+//                 fixedUpdate, update and lateUpdate reach only the components whose class
+//                 has that hook.
 //   5. update     update() of every started, active and enabled component
 //   6. sequences  timed sequences whose wait is over, then scheduled calls that are due
 //   7. late       lateUpdate(): tweens advance here
@@ -234,7 +239,13 @@ private:
     Clock clock_;
     std::vector<std::unique_ptr<GameObject>> sceneRoots_;
     std::vector<std::unique_ptr<GameObject>> persistentRoots_;
-    std::vector<Component*> registry_;        // awoken components in awake order
+    // Awoken components in awake order, one list per per-frame hook, holding only the
+    // components whose class has that hook; a destroyed one leaves a null until the end of
+    // the frame, which compacts the lists only when something was destroyed.
+    struct HookLists {
+        std::vector<Component*> fixed, update, late;
+    } hooks_;
+    bool hookHoles_ = false;
     std::vector<Component*> startQueue_;
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;

@@ -8,6 +8,7 @@
 
 #include "platform/diagnostics.hpp"
 #include "platform/engine.hpp"
+#include "platform/physics.hpp"
 #include "platform/reflection.hpp"
 
 #include <spdlog/spdlog.h>
@@ -83,6 +84,16 @@ Affine Transform::localToWorld() const {
     return m;
 }
 
+void Transform::queueSubtree(GameObject& o, Physics& physics) {
+    for (Collider* c : o.colliders_) physics.queue(*c);
+    for (const auto& child : o.children_) queueSubtree(*child, physics);
+}
+
+void Transform::changed() {
+    if (!owner_->live_) return;  // staging copies register nothing
+    queueSubtree(*owner_, owner_->engine().physics());
+}
+
 Vec3 Transform::position() const {
     const Affine m = localToWorld();
     return {m.tx, m.ty, m.tz};
@@ -93,6 +104,7 @@ void Transform::setPosition(Vec3 world) {
         localPosition_ = p->transform().inverseTransformPoint(world);
     else
         localPosition_ = world;
+    changed();
 }
 
 float Transform::rotationZ() const {
@@ -105,6 +117,7 @@ void Transform::setRotationZ(float degrees) {
     float parentRot = 0;
     for (const GameObject* p = owner_->parent(); p; p = p->parent()) parentRot += p->transform().localEuler_.z;
     localEuler_.z = degrees - parentRot;
+    changed();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -258,6 +271,7 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
         auto safeDiv = [](float a, float b) { return std::fabs(b) < 1e-12f ? a : a / b; };
         transform_.setLocalScale({safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)});
     }
+    transform_.changed();  // a new parent is a new world pose, whatever keepWorld kept
     if (live_ && wasActive != activeInHierarchy()) engine_->onActiveChanged(*this, wasActive);
 }
 

@@ -24,6 +24,7 @@ class Engine;
 class GameObject;
 class Component;
 class Collider;
+class Physics;
 struct ClassInfo;
 struct PointerEvent;
 class Sequence;
@@ -73,11 +74,21 @@ public:
     GameObject& gameObject() const { return *owner_; }
 
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    // Every change of pose tells the trigger areas in this subtree (see changed()).
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        changed();
+    }
     Vec3 localEulerAngles() const { return localEuler_; }  // only z turns the 2D image
-    void setLocalEulerAngles(Vec3 e) { localEuler_ = e; }
+    void setLocalEulerAngles(Vec3 e) {
+        localEuler_ = e;
+        changed();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        changed();
+    }
 
     Vec3 position() const;
     void setPosition(Vec3 world);
@@ -94,7 +105,13 @@ public:
     Transform* child(int index) const;   // nullptr when out of range
     Transform* find(std::string_view path) const;  // "a/b/c" below this one
 
+    // The world pose of this object and everything under it may have changed: the trigger
+    // areas registered in the subtree are queued for the next physics step, so areas at rest
+    // cost the step nothing. Cheap where the subtree has no areas (one walk, no maths).
+    void changed();
+
 private:
+    static void queueSubtree(GameObject& o, Physics& physics);
     GameObject* owner_;
     Vec3 localPosition_{};
     Vec3 localEuler_{};
@@ -166,6 +183,7 @@ private:
     friend class Engine;
     friend class Transform;
     friend class Component;
+    friend class Physics;
     Component& attach(std::unique_ptr<Component> c);
 
     Engine* engine_;
@@ -180,6 +198,7 @@ private:
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    std::vector<Collider*> colliders_;  // registered with the physics (kept by Physics)
 };
 
 // Base class of every behaviour. Hooks are called by the engine in the order documented in
@@ -207,6 +226,10 @@ public:
 
     // Reflection: every registered class answers with its own description.
     virtual const ClassInfo& classInfo() const = 0;
+    // The per-frame hooks the engine calls on this component (set by SPA_COMPONENT from the
+    // hooks the class overrides), so a scene of 10 000 trigger areas costs no empty calls.
+    static constexpr std::uint8_t kFixedHook = 1, kUpdateHook = 2, kLateHook = 4, kAllFrameHooks = 7;
+    virtual std::uint8_t frameHooks() const { return kAllFrameHooks; }
     const std::string& className() const;
 
     // Timed sequences owned by this component (see platform/sequence.hpp).
@@ -241,6 +264,9 @@ public:
     // Run-time state beyond the content fields, for the driver's `get` and the debug dump
     // (an audio source's "playing", a particle system's "playing").
     virtual void describeState(Json& /*out*/) const {}
+    // One of the content fields was just set through the reflection (scene loading, an
+    // animation's field track, the driver): a component that keeps derived state refreshes it.
+    virtual void fieldChanged() {}
     // A last check of content that needs the whole object tree (a path to a child): the scene
     // loader calls it on every component it built, once the scene is complete and its
     // references are resolved. Returns what is wrong (the scene then does not load) and names

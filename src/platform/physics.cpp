@@ -29,18 +29,19 @@ bool Collider::overlapsPoint(Vec2 world) const {
     return !hits.empty();
 }
 
-bool Collider::unchangedSinceSync() {
+Collider::Sync Collider::syncToWorld() {
     const Affine w = transform().localToWorld();
     std::array<float, kKeySize> key{};
     const std::size_t n = shapeKey(key.data());
-    const bool same = synced_ && n <= kKeySize && n == syncedKeyLen_ && key == syncedKey_ && w.a == syncedWorld_.a &&
-                      w.b == syncedWorld_.b && w.c == syncedWorld_.c && w.d == syncedWorld_.d &&
-                      w.tx == syncedWorld_.tx && w.ty == syncedWorld_.ty;
+    const bool samePose = synced_ && w.a == syncedWorld_.a && w.b == syncedWorld_.b && w.c == syncedWorld_.c &&
+                          w.d == syncedWorld_.d && w.tx == syncedWorld_.tx && w.ty == syncedWorld_.ty;
+    const bool sameShape = synced_ && n <= kKeySize && n == syncedKeyLen_ && key == syncedKey_;
     syncedWorld_ = w;
     syncedKey_ = key;
     syncedKeyLen_ = n;
     synced_ = true;
-    return same;
+    if (!samePose) return Sync::Moved;
+    return sameShape ? Sync::Same : Sync::Reshaped;
 }
 
 std::size_t BoxCollider2D::shapeKey(float* out) const {
@@ -123,36 +124,80 @@ std::vector<Vec2> PolygonCollider2D::localOutline() const {
 Physics::Physics() : world_(std::make_unique<TriggerWorld>()) {}
 Physics::~Physics() = default;
 
+Physics::Entry* Physics::find(std::uint32_t id) {
+    if (colliders_.empty()) return nullptr;
+    // Ids are handed out one after another and removed entries stay in place until the list
+    // is compacted, so an id usually sits at its distance from the first one.
+    const std::uint32_t first = colliders_.front().id;
+    if (id >= first && id - first < colliders_.size()) {
+        Entry& e = colliders_[id - first];
+        if (e.id == id) return e.collider ? &e : nullptr;
+    }
+    auto it = std::lower_bound(colliders_.begin(), colliders_.end(), id,
+                               [](const Entry& e, std::uint32_t v) { return e.id < v; });
+    return it != colliders_.end() && it->id == id && it->collider ? &*it : nullptr;
+}
+
+const Physics::Entry* Physics::find(std::uint32_t id) const { return const_cast<Physics*>(this)->find(id); }
+
+const Physics::Entry* Physics::findRemoved(std::uint32_t id) const {
+    // Sorted by id at the start of each step's delivery; few entries outside a scene's end.
+    auto it = std::lower_bound(removed_.begin(), removed_.end(), id,
+                               [](const Entry& e, std::uint32_t v) { return e.id < v; });
+    if (it != removed_.end() && it->id == id) return &*it;
+    for (const Entry& e : removed_)  // removed since the sort (by a handler of this step)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
 void Physics::add(Collider& c) {
     if (c.proxy_ != kNoProxy) return;
-    const std::uint32_t id = world_->add(c.worldShape());
+    const std::uint32_t id = world_->add(c.worldShape(), c.moving ? Motion::Moving : Motion::Placed);
     if (id == TriggerWorld::kInvalid) {
         spdlog::warn("trigger area of '{}' ({}) has unusable geometry; it senses nothing", c.gameObject().path(),
                      c.className());
         return;
     }
     c.proxy_ = id;
-    colliders_[id] = {&c, c.lifeToken(), nextOrder_++};
+    colliders_.push_back({id, &c, c.lifeToken()});
+    c.gameObject().colliders_.push_back(&c);
     c.synced_ = false;
-    c.unchangedSinceSync();
+    c.syncToWorld();
+    // Looked at once more in the next step: code often sets the size right after adding.
+    queue(c);
+}
+
+void Physics::queue(Collider& c) {
+    if (c.queued_ || c.proxy_ == kNoProxy) return;
+    c.queued_ = true;
+    queue_.push_back(c.proxy_);
+}
+
+void Collider::shapeChanged() {
+    if (proxy_ != kNoProxy) engine().physics().queue(*this);
 }
 
 void Physics::remove(Collider& c) {
     if (c.proxy_ == kNoProxy) return;
-    auto it = colliders_.find(c.proxy_);
-    if (it != colliders_.end()) {
-        removed_[c.proxy_] = it->second;
-        colliders_.erase(it);
+    if (Entry* e = find(c.proxy_)) {
+        removed_.push_back(*e);
+        e->collider = nullptr;
+        e->token.reset();
+        ++dead_;
     }
+    std::erase(c.gameObject().colliders_, &c);
     world_->remove(c.proxy_);
     c.lastProxy_ = c.proxy_;
     c.proxy_ = kNoProxy;
+    c.queued_ = false;  // a queued id that is gone is skipped by the step
 }
 
 void Physics::forget(Collider& c) {
     const std::uint32_t id = c.lastProxy_;
-    if (id == kNoProxy || !removed_.count(id)) return;
-    removed_.erase(id);
+    if (id == kNoProxy) return;
+    auto gone = std::find_if(removed_.begin(), removed_.end(), [&](const Entry& e) { return e.id == id; });
+    if (gone == removed_.end()) return;
+    removed_.erase(gone);
     std::vector<std::uint32_t> others;
     for (auto it = pairs_.begin(); it != pairs_.end();) {
         if (it->first == id || it->second == id) {
@@ -163,9 +208,8 @@ void Physics::forget(Collider& c) {
         }
     }
     for (std::uint32_t o : others) {
-        Entry* e = nullptr;
-        if (auto it = colliders_.find(o); it != colliders_.end()) e = &it->second;
-        else if (auto r = removed_.find(o); r != removed_.end()) e = &r->second;
+        const Entry* e = find(o);
+        if (!e) e = findRemoved(o);
         if (!e || !e->token->alive) continue;
         GameObject& target = e->collider->gameObject();
         std::shared_ptr<LifeToken> token = e->token;
@@ -181,35 +225,49 @@ std::size_t Physics::overlapCount() const { return pairs_.size(); }
 std::vector<std::pair<Collider*, Collider*>> Physics::overlaps() const {
     std::vector<std::pair<Collider*, Collider*>> out;
     for (auto& [a, b] : pairs_) {
-        auto ia = colliders_.find(a), ib = colliders_.find(b);
-        if (ia != colliders_.end() && ib != colliders_.end()) out.emplace_back(ia->second.collider, ib->second.collider);
+        const Entry* ea = find(a);
+        const Entry* eb = find(b);
+        if (ea && eb) out.emplace_back(ea->collider, eb->collider);
     }
     return out;
 }
 
 void Physics::step() {
-    // Shapes follow their transforms; an unchanged shape costs the trigger world nothing.
-    std::vector<std::uint32_t> ids;
-    ids.reserve(colliders_.size());
-    for (auto& [id, e] : colliders_) ids.push_back(id);
-    std::sort(ids.begin(), ids.end());
-    for (std::uint32_t id : ids) {
-        Entry& e = colliders_[id];
-        if (e.token->alive && !e.collider->unchangedSinceSync()) world_->move(id, e.collider->worldShape());
+    // Removed entries are dropped once they are half the list: lookups skip them until then.
+    if (dead_ * 2 > colliders_.size()) {
+        std::erase_if(colliders_, [](const Entry& e) { return e.collider == nullptr; });
+        dead_ = 0;
     }
-    std::vector<TriggerEvent> events;
+    // Only queued shapes follow their transforms; an unchanged one costs the trigger world
+    // nothing. (Swapped out first: nothing below queues, but a handler later in the step may.)
+    queueScratch_.swap(queue_);
+    queue_.clear();
+    for (std::uint32_t id : queueScratch_) {
+        Entry* e = find(id);
+        if (!e) continue;
+        Collider& c = *e->collider;
+        c.queued_ = false;
+        ++synced_;
+        if (!e->token->alive) continue;
+        const Collider::Sync sync = c.syncToWorld();
+        // A new pose makes an area a moving one; new numbers on an area that has not been
+        // through a step yet are still its placing (code sets the size after adding).
+        if ((c.moving || sync == Collider::Sync::Moved) && !world_->moving(id)) world_->setMoving(id);
+        if (sync != Collider::Sync::Same) world_->move(id, c.worldShape());
+    }
+    queueScratch_.clear();
+    std::vector<TriggerEvent>& events = events_;
     world_->step(events);
-    auto& pairs = pairs_;
+    std::sort(removed_.begin(), removed_.end(), [](const Entry& x, const Entry& y) { return x.id < y.id; });
     auto lookup = [&](std::uint32_t id, bool allowRemoved) -> Collider* {
-        auto it = colliders_.find(id);
-        if (it != colliders_.end()) return it->second.token->alive ? it->second.collider : nullptr;
+        if (const Entry* e = find(id)) return e->token->alive ? e->collider : nullptr;
         if (!allowRemoved) return nullptr;
-        auto r = removed_.find(id);
-        return r != removed_.end() && r->second.token->alive ? r->second.collider : nullptr;
+        const Entry* r = findRemoved(id);
+        return r && r->token->alive ? r->collider : nullptr;
     };
     for (const TriggerEvent& ev : events) {
-        if (ev.phase == TriggerPhase::Exit) pairs.erase({ev.a, ev.b});
-        else pairs.insert({ev.a, ev.b});
+        if (ev.phase == TriggerPhase::Exit) pairs_.erase({ev.a, ev.b});
+        else if (ev.phase == TriggerPhase::Enter) pairs_.insert({ev.a, ev.b});
     }
     for (const TriggerEvent& ev : events) {
         const bool exit = ev.phase == TriggerPhase::Exit;
@@ -242,17 +300,18 @@ Collider* Physics::pick(Vec2 world) const {
     world_->queryPoint(world, hits);
     Collider* best = nullptr;
     float bestZ = 0;
-    std::uint64_t bestOrder = 0;
+    std::uint32_t bestId = 0;
     for (std::uint32_t id : hits) {
-        auto it = colliders_.find(id);
-        if (it == colliders_.end() || !it->second.token->alive) continue;
-        Collider* c = it->second.collider;
+        const Entry* e = find(id);
+        if (!e || !e->token->alive) continue;
+        Collider* c = e->collider;
         if (c->gameObject().destroyPending() || !c->receivesPointer) continue;
         const float z = c->transform().position().z;
-        if (!best || z < bestZ || (z == bestZ && it->second.order > bestOrder)) {
+        // Ids grow with registration: a larger id is the more recent area.
+        if (!best || z < bestZ || (z == bestZ && id > bestId)) {
             best = c;
             bestZ = z;
-            bestOrder = it->second.order;
+            bestId = id;
         }
     }
     return best;

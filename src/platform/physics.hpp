@@ -3,9 +3,21 @@
 // Colliders register with the engine's Physics while they are enabled and their object is
 // active; disabling or deactivating one takes it out of the trigger world, which ends its
 // overlaps (an exit is delivered to the components of both objects where they still live).
-// Each fixed step the colliders' world shapes are refreshed from their transforms, the trigger
-// world diffs the overlaps, and the events are delivered exits first, then enters, then stays,
-// each in the order of the colliders' registration (deterministic, whatever the hash order).
+// Each fixed step the world shapes of the colliders that were queued since the last step are
+// refreshed from their transforms, the trigger world diffs the overlaps, and the events are
+// delivered exits first, then enters, then stays, each in the order of the colliders'
+// registration (deterministic, whatever the hash order).
+//
+// Cost follows what moves: a collider is queued when it registers, when a transform above or
+// at its object changes (Transform::changed) and when one of its fields is set through the
+// reflection (content, animation field tracks, the driver). Game code that writes a shape's
+// numbers directly after registering calls shapeChanged(). A collider that is not queued is
+// not looked at, so a scene at rest costs the step only its overlapping pairs' stays.
+//
+// Placed and moving areas: a collider counts as placed until its transform changes (at any
+// time after it registered) or its shape numbers change after its first step; two placed areas are never paired and so never report each other (as in the usual
+// engines, where two static sensors do not). A scene whose two unmoving areas must see each
+// other marks one of them `moving` in its content.
 #pragma once
 
 #include <array>
@@ -13,15 +25,12 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/reflection.hpp"
+#include "platform/trigger_world.hpp"
 
 namespace spa {
-
-class TriggerWorld;
-struct TriggerShape;
 
 class Collider : public Component {
     SPA_COMPONENT(Collider, Component)
@@ -31,13 +40,19 @@ public:
     // Whether a pointer press can land on this area. A tool's working part (a trigger child
     // under the tool's own area) turns it off so presses reach the tool itself.
     bool receivesPointer = true;
+    // Pairs with areas that never moved from the start (see the note at the top).
+    bool moving = false;
     static void bind(ClassBuilder<Collider>& b) {
         b.field("isTrigger", &Collider::isTrigger).field("offset", &Collider::offset);
-        b.field("receivesPointer", &Collider::receivesPointer);
+        b.field("receivesPointer", &Collider::receivesPointer).field("moving", &Collider::moving);
     }
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
+    void fieldChanged() override { shapeChanged(); }
+    // Code that writes offset, size, radius, points or moving of a registered collider calls
+    // this, so the next step looks at it again.
+    void shapeChanged();
     // The area in world space, from the object's current transform.
     virtual TriggerShape worldShape() const = 0;
     // Local-space outline for drawing and debugging (closed polygon; circles approximated).
@@ -55,9 +70,12 @@ protected:
 
 private:
     friend class Physics;
-    bool unchangedSinceSync();
+    enum class Sync { Same, Reshaped, Moved };
+    // Compares the transform and shape numbers with the last sync and records the new ones.
+    Sync syncToWorld();
     std::uint32_t proxy_ = 0xffffffffu;
     std::uint32_t lastProxy_ = 0xffffffffu;
+    bool queued_ = false;
     Affine syncedWorld_{};
     std::array<float, kKeySize> syncedKey_{};
     std::size_t syncedKeyLen_ = 0;
@@ -115,22 +133,33 @@ public:
     // The topmost active collider under a world point that receives the pointer (nearest the
     // camera, then the most recently registered), or nullptr.
     Collider* pick(Vec2 world) const;
-    std::size_t colliderCount() const { return colliders_.size(); }
+    std::size_t colliderCount() const { return colliders_.size() - dead_; }
+    // Queues a registered collider for the next step (transform or shape may have changed).
+    void queue(Collider& c);
+    // How many colliders the steps so far have looked at: a scene at rest adds nothing.
+    std::uint64_t collidersSynced() const { return synced_; }
     std::size_t overlapCount() const;
     // Every pair overlapping after the last step, for the debug view and the driver.
     std::vector<std::pair<Collider*, Collider*>> overlaps() const;
 
 private:
     struct Entry {
-        Collider* collider;
+        std::uint32_t id;  // the trigger world's proxy id: ids only grow, so id order is
+                           // registration order
+        Collider* collider;  // null once removed (until the list is compacted)
         std::shared_ptr<LifeToken> token;
-        std::uint64_t order;
     };
+    Entry* find(std::uint32_t id);
+    const Entry* find(std::uint32_t id) const;
+    const Entry* findRemoved(std::uint32_t id) const;
     std::unique_ptr<TriggerWorld> world_;
-    std::unordered_map<std::uint32_t, Entry> colliders_;
-    std::unordered_map<std::uint32_t, Entry> removed_;  // taken out since the last step: exits pending
+    std::vector<Entry> colliders_;  // sorted by id
+    std::size_t dead_ = 0;          // removed entries still in colliders_
+    std::vector<Entry> removed_;    // taken out since the last step: exits pending
+    std::vector<std::uint32_t> queue_, queueScratch_;  // proxy ids to look at in the next step
+    std::vector<TriggerEvent> events_;
     std::set<std::pair<std::uint32_t, std::uint32_t>> pairs_;  // overlapping after the last step
-    std::uint64_t nextOrder_ = 0;
+    std::uint64_t synced_ = 0;
 };
 
 }  // namespace spa

@@ -99,7 +99,9 @@ void addField(ClassInfo& info, std::string name, const FieldType& type, const Me
     const FieldType* t = &type;
     f.get = [t, member, meta](const Component& c) { return t->get(c, member, *meta); };
     f.set = [t, member, meta](Component& c, const Json& j, const RefResolver& r) {
-        return t->set(c, j, r, member, *meta);
+        std::string why = t->set(c, j, r, member, *meta);
+        if (why.empty()) c.fieldChanged();
+        return why;
     };
     info.fields.push_back(std::move(f));
 }

@@ -9,6 +9,10 @@
 // names (or their numbers), object paths for references, arrays for lists.
 #pragma once
 
+#include <cstdint>
+#include <type_traits>
+#include <typeinfo>
+
 #include <cstring>
 #include <functional>
 #include <map>
@@ -371,6 +375,16 @@ public:                                                                         
         return spa_reflect_class;                                                              \
     }                                                                                          \
     const ::spa::ClassInfo& classInfo() const override { return staticClassInfo(); }           \
+    /* Which per-frame hooks this class (or a base between it and Component) declares; a  */   \
+    /* class below it without its own SPA_COMPONENT gets all of them called.              */   \
+    std::uint8_t frameHooks() const override {                                                 \
+        using SpaHook = void (::spa::Component::*)();                                          \
+        if (typeid(*this) != typeid(Self)) return ::spa::Component::kAllFrameHooks;            \
+        return static_cast<std::uint8_t>(                                                      \
+            (std::is_same_v<decltype(&Self::fixedUpdate), SpaHook> ? 0 : ::spa::Component::kFixedHook) | \
+            (std::is_same_v<decltype(&Self::update), SpaHook> ? 0 : ::spa::Component::kUpdateHook) |     \
+            (std::is_same_v<decltype(&Self::lateUpdate), SpaHook> ? 0 : ::spa::Component::kLateHook));   \
+    }                                                                                          \
                                                                                                \
 private:
 

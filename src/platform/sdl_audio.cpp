@@ -231,7 +231,7 @@ bool startAudio(const std::filesystem::path& contentDir, bool headless) {
         loadSoundLibrary(contentDir, nullptr);
         return false;
     }
-    loadSoundLibrary(contentDir, mixer.get());
+    loadSoundLibrary(contentDir, mixer.get(), soundCacheFolder());
     mixer->setMuted(wasMuted);
     const bool audible = mixer->driver() != "dummy" && mixer->driver() != "disk";
     if (audible)

@@ -13,6 +13,9 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <numbers>
@@ -20,6 +23,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/audio.hpp"
+#include "platform/file_write.hpp"
 
 namespace spa {
 
@@ -704,6 +708,27 @@ std::filesystem::path soundRecipeFile(const std::filesystem::path& contentDir) {
 
 namespace {
 // Fills the clip's samples from its recipe; a clip that comes out silent is worth a word.
+// Bump when rendering changes what a recipe sounds like: old cache files are then not found.
+constexpr std::uint64_t kSynthVersion = 1;
+constexpr char kPcmMagic[8] = {'S', 'P', 'A', 'P', 'C', 'M', '1', '\n'};
+
+std::uint64_t fnv1a(std::uint64_t h, std::string_view bytes) {
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::uint64_t recipeHash(std::string_view name, std::string_view recipeText) {
+    std::uint64_t h = fnv1a(0xcbf29ce484222325ull, fmt::format("v{}:{}:", kSynthVersion, name));
+    return fnv1a(h, recipeText);
+}
+
+std::filesystem::path cacheFileOf(const std::filesystem::path& dir, const SoundClip& clip) {
+    return dir / fmt::format("{:016x}.pcm", clip.recipeHash);
+}
+
 template <class Report> void renderClip(SoundClip& clip, std::string_view source, Report&& report) {
     clip.samples = renderSound(clip.recipe, clip.name);
     if (std::all_of(clip.samples.begin(), clip.samples.end(), [](std::int16_t s) { return s == 0; }))
@@ -757,6 +782,7 @@ SoundLibrary buildSoundLibrary(const Json& doc, std::string_view source, bool re
         clip.frames = frames;
         clip.loop = recipe->loop;
         clip.recipe = *recipe;
+        clip.recipeHash = recipeHash(name, it.value().dump());
         if (render) renderClip(clip, source, report);
         lib.clips.push_back(std::move(clip));
     }
@@ -797,19 +823,92 @@ SoundLibrary readSoundLibrary(const std::filesystem::path& contentDir, bool rend
     return buildSoundLibrary(doc, source, render);
 }
 
-std::size_t loadSoundLibrary(const std::filesystem::path& contentDir, ClipSink* mixer) {
+std::filesystem::path soundCacheFolder() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/') return std::filesystem::path(xdg) / "spagame" / "sounds";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return std::filesystem::path(home) / ".cache" / "spagame" / "sounds";
+    return {};
+}
+
+// The file: the magic, the clip's hash and frame count (two little-endian 64-bit numbers),
+// then the samples (16-bit little-endian). Anything else is not this clip's.
+bool readCachedSound(const std::filesystem::path& cacheDir, SoundClip& clip) {
+    if (cacheDir.empty() || clip.frames <= 0) return false;
+    const std::filesystem::path file = cacheFileOf(cacheDir, clip);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    const std::uintmax_t want = sizeof kPcmMagic + 16 + static_cast<std::uintmax_t>(clip.frames) * 2;
+    if (std::filesystem::file_size(file, ec) != want || ec) return false;
+    std::ifstream in(file, std::ios::binary);
+    char magic[sizeof kPcmMagic];
+    std::uint8_t head[16];
+    in.read(magic, sizeof magic);
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (!in || std::memcmp(magic, kPcmMagic, sizeof magic) != 0) return false;
+    auto u64 = [&](int at) {
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = (v << 8) | head[at + i];
+        return v;
+    };
+    if (u64(0) != clip.recipeHash || u64(8) != static_cast<std::uint64_t>(clip.frames)) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(clip.frames) * 2);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) return false;
+    clip.samples.resize(static_cast<std::size_t>(clip.frames));
+    for (std::size_t i = 0; i < clip.samples.size(); ++i)
+        clip.samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+    return true;
+}
+
+bool writeCachedSound(const std::filesystem::path& cacheDir, const SoundClip& clip) {
+    if (cacheDir.empty() || clip.samples.size() != static_cast<std::size_t>(clip.frames)) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(cacheDir, ec);
+    std::vector<std::uint8_t> bytes(kPcmMagic, kPcmMagic + sizeof kPcmMagic);
+    auto put64 = [&](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put64(clip.recipeHash);
+    put64(static_cast<std::uint64_t>(clip.frames));
+    for (const std::int16_t s : clip.samples) {
+        const auto u = static_cast<std::uint16_t>(s);
+        bytes.push_back(static_cast<std::uint8_t>(u & 0xff));
+        bytes.push_back(static_cast<std::uint8_t>(u >> 8));
+    }
+    std::string error;
+    const bool ok = replaceFile(
+        cacheFileOf(cacheDir, clip),
+        [&](std::FILE* f, std::string& why) {
+            if (std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size()) return true;
+            why = "short write";
+            return false;
+        },
+        error);
+    if (!ok) spdlog::debug("sound cache: '{}' not kept: {}", clip.name, error);
+    return ok;
+}
+
+std::size_t loadSoundLibrary(const std::filesystem::path& contentDir, ClipSink* mixer, const std::filesystem::path& cacheDir) {
     SoundLibrary lib = readSoundLibrary(contentDir, false);
-    std::size_t added = 0;
+    std::size_t added = 0, cached = 0;
+    bool cacheWritable = true;
     for (SoundClip& clip : lib.clips) {
         if (!AudioClips::add(clip.name, clip.seconds())) continue;
         ++added;
         if (!mixer) continue;
-        renderClip(clip, soundRecipeFile(contentDir).string(), [](std::string line) { spdlog::warn("{}", line); });
+        if (readCachedSound(cacheDir, clip)) {
+            ++cached;
+        } else {
+            renderClip(clip, soundRecipeFile(contentDir).string(), [](std::string line) { spdlog::warn("{}", line); });
+            if (cacheWritable && !cacheDir.empty()) cacheWritable = writeCachedSound(cacheDir, clip);
+        }
         mixer->addClip(clip);
         clip.samples = {};  // the mixer has its own copy now
     }
-    spdlog::info("sound library: {} clips{}", added,
-                 lib.described > static_cast<int>(added) ? fmt::format(" ({} left out)", lib.described - static_cast<int>(added)) : "");
+    spdlog::info("sound library: {} clips{}{}", added,
+                 lib.described > static_cast<int>(added) ? fmt::format(" ({} left out)", lib.described - static_cast<int>(added)) : "",
+                 cached > 0 ? fmt::format(", {} read from the cache", cached) : "");
     return added;
 }
 

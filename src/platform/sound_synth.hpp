@@ -134,6 +134,7 @@ struct SoundClip {
     bool loop = false;
     std::vector<std::int16_t> samples;  // empty when the library was read without rendering
     SoundRecipe recipe;                 // what renders it later, one clip at a time
+    std::uint64_t recipeHash = 0;       // of its recipe text, its name and the synth's version
     double seconds() const { return static_cast<double>(frames) / kSoundRate; }
 };
 
@@ -164,7 +165,21 @@ public:
 // mixer is given, renders the clips and hands them over (without one nothing is rendered).
 // Clips are rendered one at a time and dropped once the mixer has them, so start-up never holds
 // more than one clip's samples besides the mixer's own copy.
+// With a cache folder, a clip rendered before is read back from "<hash>.pcm" there (keyed by
+// its recipe's text, its name and the synth's version) instead of rendered again, and a clip
+// rendered now is written there; a missing, short, corrupt or foreign cache file is simply
+// rendered again and replaced, and a folder that cannot be written costs only the cache.
 // Returns how many clips were registered.
-std::size_t loadSoundLibrary(const std::filesystem::path& contentDir, ClipSink* mixer = nullptr);
+std::size_t loadSoundLibrary(const std::filesystem::path& contentDir, ClipSink* mixer = nullptr,
+                             const std::filesystem::path& cacheDir = {});
+
+// The rendered-sound cache of this user: $XDG_CACHE_HOME/spagame/sounds, else
+// ~/.cache/spagame/sounds; empty when neither is known.
+std::filesystem::path soundCacheFolder();
+
+// One clip's cache file: read (true when it holds exactly the clip's samples, which are then
+// in clip.samples) and write (false, with nothing left behind, when it cannot).
+bool readCachedSound(const std::filesystem::path& cacheDir, SoundClip& clip);
+bool writeCachedSound(const std::filesystem::path& cacheDir, const SoundClip& clip);
 
 }  // namespace spa

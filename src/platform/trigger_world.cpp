@@ -239,6 +239,8 @@ struct TriggerWorld::Impl {
         std::int32_t treeProxy = b2_nullNode;
         bool alive = false;
         bool dirty = false;  // added, moved or removed since the last step
+        bool moving = true;  // pairs with placed areas too
+        bool stepped = false;  // has been through a step (moves before it are its placing)
         bool badShapeLogged = false;  // since its last good move (a scale-to-zero tween
                                       // would otherwise warn every step)
     };
@@ -286,6 +288,7 @@ struct TriggerWorld::Impl {
             const Slot& it = world->slots[other];
             // Two dirty proxies find each other; the one with the smaller id records the pair.
             if (it.dirty && it.id < me.id) return true;
+            if (!me.moving && !it.moving) return true;  // two placed areas never pair
             if (!b2TestOverlap(me.geo.aabb, it.geo.aabb)) return true;
             if (!b2TestOverlap(&me.geo.shape(), 0, &it.geo.shape(), 0, identity(), identity())) return true;
             world->found.push_back(world->makePair(self, other));
@@ -353,6 +356,7 @@ struct TriggerWorld::Impl {
         // Removed proxies' pairs are retired now, so their slots may be reused.
         for (const std::uint32_t s : dirtySlots) {
             slots[s].dirty = false;
+            slots[s].stepped = true;
             if (!slots[s].alive) freeSlots.push_back(s);
         }
         dirtySlots.clear();
@@ -364,7 +368,7 @@ TriggerWorld::~TriggerWorld() = default;
 TriggerWorld::TriggerWorld(TriggerWorld&&) noexcept = default;
 TriggerWorld& TriggerWorld::operator=(TriggerWorld&&) noexcept = default;
 
-std::uint32_t TriggerWorld::add(const TriggerShape& shape) {
+std::uint32_t TriggerWorld::add(const TriggerShape& shape, Motion motion) {
     Impl& w = *impl_;
     Geometry g;
     if (const char* why = build(shape, g)) {
@@ -388,6 +392,8 @@ std::uint32_t TriggerWorld::add(const TriggerShape& shape) {
     s.source = shape;
     s.id = w.nextId++;
     s.alive = true;
+    s.moving = motion == Motion::Moving;
+    s.stepped = false;
     s.badShapeLogged = false;
     s.treeProxy = w.tree.CreateProxy(g.aabb, toUserData(slot));
     w.slotOfId.emplace(s.id, slot);
@@ -419,9 +425,25 @@ bool TriggerWorld::move(std::uint32_t id, const TriggerShape& shape) {
     if (s.geo.sameAs(g)) return true;
     const b2Vec2 displacement = g.aabb.GetCenter() - s.geo.aabb.GetCenter();
     s.geo = g;
+    if (s.stepped) s.moving = true;
     w.tree.MoveProxy(s.treeProxy, g.aabb, displacement);
     w.markDirty(found->second);
     return true;
+}
+
+void TriggerWorld::setMoving(std::uint32_t id) {
+    Impl& w = *impl_;
+    const auto found = w.slotOfId.find(id);
+    if (found == w.slotOfId.end()) return;
+    Impl::Slot& s = w.slots[found->second];
+    if (s.moving) return;
+    s.moving = true;
+    w.markDirty(found->second);
+}
+
+bool TriggerWorld::moving(std::uint32_t id) const {
+    const auto found = impl_->slotOfId.find(id);
+    return found != impl_->slotOfId.end() && impl_->slots[found->second].moving;
 }
 
 bool TriggerWorld::remove(std::uint32_t id) {

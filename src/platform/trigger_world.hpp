@@ -15,6 +15,12 @@
 //   push every collider every step.
 // - Events come out in one fixed order (all exits, then enters, then stays, each sorted by
 //   (a, b)) so a scene plays the same way every run, whatever the containers inside do.
+// - Two areas that have never moved since they were placed are never paired (the usual
+//   engines do the same: static sensors do not report each other). An area added as
+//   Motion::Placed counts as placed until a move after its first step changes its geometry;
+//   from then on it moves for good and pairs with everything. An area added as
+//   Motion::Moving pairs with everything from the start. So a board of packed targets costs
+//   nothing per step however much they overlap one another.
 // - Box2D stays out of this header: callers see spa types only.
 //
 // Semantics, written down once:
@@ -61,6 +67,9 @@ struct TriggerShape {
 
 enum class TriggerPhase { Enter, Stay, Exit };
 
+// How an area takes part: placed areas never pair with other placed areas (see above).
+enum class Motion { Moving, Placed };
+
 struct TriggerEvent {
     TriggerPhase phase;
     std::uint32_t a, b;  // proxy ids, a < b
@@ -83,7 +92,12 @@ public:
     // Adds a trigger area and returns its id. Ids start at 1, only grow and are never reused,
     // so an id held after remove() can never name somebody else's area. Bad geometry is
     // logged once and gives kInvalid; nothing is added.
-    std::uint32_t add(const TriggerShape& shape);
+    std::uint32_t add(const TriggerShape& shape, Motion motion = Motion::Moving);
+
+    // Makes a placed area a moving one (it looks for placed partners at the next step).
+    void setMoving(std::uint32_t id);
+    // Whether the area pairs with placed areas (false for unknown ids).
+    bool moving(std::uint32_t id) const;
 
     // Replaces the geometry of a live proxy. Bad geometry leaves the old geometry in place and
     // is logged once until a good move comes; an unknown id does nothing. Both return false.

@@ -169,7 +169,8 @@ TEST_F(TreatmentTest, ASpongeFinishesItsStageOnItsLastTargetOnce) {
 
 TEST_F(TreatmentTest, ARateTargetAtZeroGoesOnTheNextPhysicsStep) {
     stage();
-    GameObject& nozzle = build(R"({"name": "Nozzle", "components": [{"type": "CircleCollider2D", "radius": 0.5}, {"type": "Hose"}]},
+    // The nozzle rests on the foam from the start: "moving" lets the two unmoved areas pair.
+    GameObject& nozzle = build(R"({"name": "Nozzle", "components": [{"type": "CircleCollider2D", "radius": 0.5, "moving": true}, {"type": "Hose"}]},
                                   {"name": "Foam", "tag": "Foam", "components": [
                                       {"type": "CircleCollider2D", "radius": 0.5}, {"type": "Image", "color": [0.2, 0.4, 0.6, 0.05]}]})");
     auto& hose = need<Hose>(nozzle);
@@ -191,7 +192,7 @@ TEST_F(TreatmentTest, ARateTargetAtZeroGoesOnTheNextPhysicsStep) {
 TEST_F(TreatmentTest, ARateToolFinishesOnceWhenTheSliderIsFull) {
     stage();
     GameObject& tool = build(R"({"name": "Tool", "children": [
-                                    {"name": "Nozzle", "components": [{"type": "CircleCollider2D", "radius": 1}, {"type": "Hose", "fill": 30}]}]},
+                                    {"name": "Nozzle", "components": [{"type": "CircleCollider2D", "radius": 1, "moving": true}, {"type": "Hose", "fill": 30}]}]},
                                 {"repeat": {"count": 3, "origin": [0, 0], "step": [0.1, 0]}, "name": "Foam{i}", "tag": "Foam",
                                  "components": [{"type": "CircleCollider2D", "radius": 0.5}, {"type": "Image"}]})");
     auto& hose = need<Hose>(*tool.child(0));

@@ -144,7 +144,7 @@ TEST_F(LifecycleTest, OneFrameRunsItsStepsInTheDocumentedOrder) {
     a.addComponent<Recorder>().id = "a";
     a.addComponent<BoxCollider2D>().size = {2, 2};
     GameObject& b = engine.createObject("b");
-    b.addComponent<CircleCollider2D>();
+    b.addComponent<CircleCollider2D>().moving = true;  // rests on a: unmoved areas pair only so
     Stepper& st = b.addComponent<Stepper>();
     frame(0.02);
     take();
@@ -198,7 +198,7 @@ TEST_F(LifecycleTest, DeactivatingMidOverlapEndsItForTheOtherSide) {
     a.addComponent<BoxCollider2D>();
     GameObject& b = engine.createObject("b");
     b.addComponent<Recorder>().id = "b";
-    b.addComponent<BoxCollider2D>();
+    b.addComponent<BoxCollider2D>().moving = true;  // rests on a: unmoved areas pair only so
     frame(0.02);
     auto l = take();
     EXPECT_NE(std::find(l.begin(), l.end(), "a.enter:b"), l.end());
@@ -221,7 +221,7 @@ TEST_F(LifecycleTest, DestroyingMidOverlapEndsItAndRefsReadNull) {
     a.addComponent<Recorder>().id = "a";
     a.addComponent<BoxCollider2D>();
     GameObject& b = engine.createObject("b");
-    b.addComponent<BoxCollider2D>();
+    b.addComponent<BoxCollider2D>().moving = true;  // rests on a: unmoved areas pair only so
     Ref<GameObject> ref(&b);
     frame(0.02);
     take();
@@ -404,5 +404,40 @@ TEST(PathTest, SameNamedSiblingsAreNumbered) {
     EXPECT_EQ(engine.findByPath("Canvas//Dot"), nullptr);
 }
 
+}  // namespace
+}  // namespace spa
+
+namespace spa {
+namespace {
+// The engine calls only the per-frame hooks a class has; a class below a registered one
+// without its own SPA_COMPONENT line still gets its own hooks called.
+class QuietArea : public Component {
+    SPA_COMPONENT(QuietArea, Component)
+};
+class Ticker : public Component {
+    SPA_COMPONENT(Ticker, Component)
+public:
+    int updates = 0;
+    void update() override { ++updates; }
+};
+class UnregisteredTicker : public QuietArea {
+public:
+    int fixed = 0, late = 0;
+    void fixedUpdate() override { ++fixed; }
+    void lateUpdate() override { ++late; }
+};
+
+TEST_F(LifecycleTest, OnlyTheHooksAClassHasAreCalledAndUnregisteredSubclassesKeepTheirs) {
+    GameObject& o = engine.createObject("o");
+    EXPECT_EQ(o.addComponent<QuietArea>().frameHooks(), 0);
+    Ticker& t = o.addComponent<Ticker>();
+    EXPECT_EQ(t.frameHooks(), Component::kUpdateHook);
+    UnregisteredTicker& u = o.addComponent<UnregisteredTicker>();
+    EXPECT_EQ(u.frameHooks(), Component::kAllFrameHooks);
+    frame(0.02);
+    EXPECT_EQ(t.updates, 1);
+    EXPECT_EQ(u.fixed, 1);
+    EXPECT_EQ(u.late, 1);
+}
 }  // namespace
 }  // namespace spa

@@ -669,6 +669,64 @@ TEST_F(SoundLoadTest, LengthsAlwaysLoadSamplesOnlyForAMixer) {
     EXPECT_DOUBLE_EQ(AudioClips::length("beep"), 0.25);
 }
 
+// Start-up reads rendered clips back from the cache; whatever is wrong with a cache file
+// (cut short, another clip's, garbage, a changed recipe) renders the clip again, the same.
+TEST_F(SoundLoadTest, TheCacheGivesTheRenderedSamplesAndABadCacheFileIsRenderedAgain) {
+    const std::string beep = R"({"clips": {"beep": {"duration": 0.25, "layers": [{"wave": "sine", "freq": 880}]},
+        "hiss": {"duration": 0.1, "layers": [{"wave": "noise"}]}}})";
+    SoundContent content(beep);
+    test::TempDir cache;
+    RecordingSink fresh;
+    loadSoundLibrary(content.path(), &fresh);
+    ASSERT_EQ(fresh.clips.size(), 2u);
+
+    auto loadWith = [&](const std::filesystem::path& dir) {
+        AudioClips::clear();
+        RecordingSink sink;
+        EXPECT_EQ(loadSoundLibrary(content.path(), &sink, dir), 2u);
+        return sink.clips;
+    };
+    auto sameSamples = [&](const std::vector<SoundClip>& got, const char* when) {
+        ASSERT_EQ(got.size(), fresh.clips.size()) << when;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].samples, fresh.clips[i].samples) << when << ": " << got[i].name;
+    };
+    sameSamples(loadWith(cache.path()), "first start: rendered and written");
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(cache.path())) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 2u);
+    sameSamples(loadWith(cache.path()), "second start: read back");
+    for (SoundClip clip : fresh.clips) {
+        clip.samples.clear();
+        EXPECT_TRUE(readCachedSound(cache.path(), clip)) << clip.name;
+        EXPECT_EQ(clip.samples.size(), static_cast<std::size_t>(clip.frames));
+    }
+
+    struct Damage {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> apply;
+    };
+    const std::vector<Damage> damages = {
+        {"cut short", [](const std::filesystem::path& f) { std::filesystem::resize_file(f, 100); }},
+        {"garbage of the right size", [](const std::filesystem::path& f) {
+             const auto n = std::filesystem::file_size(f);
+             std::ofstream(f, std::ios::binary | std::ios::trunc) << std::string(n, 'x');
+         }},
+        {"another clip's file", [&](const std::filesystem::path& f) {
+             const std::filesystem::path other = f == files[0] ? files[1] : files[0];
+             std::filesystem::copy_file(other, f, std::filesystem::copy_options::overwrite_existing);
+         }},
+    };
+    for (const Damage& d : damages) {
+        for (const auto& f : files) d.apply(f);
+        sameSamples(loadWith(cache.path()), d.what);
+        sameSamples(loadWith(cache.path()), "after the damage was mended");
+    }
+    SoundClip changed = fresh.clips[0];
+    changed.recipeHash ^= 1;  // an edited recipe names another file
+    EXPECT_FALSE(readCachedSound(cache.path(), changed));
+    sameSamples(loadWith(cache.path() / "missing" / "deeper"), "a folder made on the way");
+}
+
 TEST_F(SoundLoadTest, SilentRunEndsIsPlayingAfterTheClipsLength) {
     // The content's own clips, headless: nothing is rendered, every length is known.
     EXPECT_FALSE(startAudio(kContent, true));

@@ -155,6 +155,32 @@ TEST_F(TriggerWorldTest, UnmovedPairsKeepStayingAndSameGeometryMovesChangeNothin
     }
 }
 
+// Placed areas (targets laid out by a scene) never pair with each other, however they
+// overlap; a moving one pairs with them, and a placed one that moves after its first step
+// becomes a moving one for good. Moves before the first step are still its placing.
+TEST_F(TriggerWorldTest, PlacedAreasNeverPairWithEachOtherUntilOneMoves) {
+    const std::uint32_t a = world.add(box(0, 0, 0.5f, 0.5f), Motion::Placed);
+    const std::uint32_t b = world.add(circle(0.6f, 0, 0.3f), Motion::Placed);
+    const std::uint32_t c = world.add(circle(-0.2f, 0, 0.3f), Motion::Placed);
+    EXPECT_TRUE(world.move(c, circle(-0.3f, 0, 0.3f)));  // still placing: no step yet
+    EXPECT_EQ(step(), Events{});
+    EXPECT_FALSE(world.moving(c));
+    const std::uint32_t tool = world.add(circle(0, 0, 0.2f));  // moving by default
+    EXPECT_EQ(describe(step()), describe(Events{enter(a, tool), enter(c, tool)}));
+    EXPECT_EQ(describe(step()), describe(Events{stay(a, tool), stay(c, tool)}));
+    EXPECT_EQ(world.overlapCount(), 2u) << "the placed pairs a-b, a-c, b-c are not kept";
+
+    EXPECT_TRUE(world.move(b, circle(0.55f, 0, 0.3f)));  // a placed area moves: it pairs now
+    EXPECT_TRUE(world.moving(b));
+    EXPECT_EQ(describe(step()), describe(Events{enter(a, b), stay(a, tool), stay(c, tool)}));
+    EXPECT_TRUE(world.move(tool, circle(20, 0, 0.2f)));
+    EXPECT_EQ(describe(step()), describe(Events{exitOf(a, tool), exitOf(c, tool), stay(a, b)}));
+
+    world.setMoving(c);  // marked moving: it looks for placed partners at once
+    EXPECT_EQ(describe(step()), describe(Events{enter(a, c), stay(a, b)}));
+    EXPECT_FALSE(world.moving(999));
+}
+
 // Every part of a shape counts when it is moved, not just where it sits.
 TEST_F(TriggerWorldTest, ChangingAnyPartOfAShapeTakesEffect) {
     struct ChangeCase {

@@ -1,0 +1,77 @@
+// The first frame of a scene, drawn in the headless renderer (software, as screenshots and
+// tests draw): the scene's own first frame rasterises every sprite it shows, so it costs far
+// more than the frames after it. Each iteration loads the scene afresh into a new renderer
+// (a cold sprite cache, as on entering the scene) and times only its first draw; the second
+// figure is a later frame of the same scene. Screens: 1280 x 720 and a phone's 1080 x 2340.
+// Arguments: scene index (Splash, MainMenu, CharacterSelect), screen (0 desktop, 1 phone).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/game_app.hpp"
+#include "platform/engine.hpp"
+#include "platform/renderer.hpp"
+#include "platform/scene_loader.hpp"
+
+namespace {
+
+const char* const kScenes[] = {"Splash", "MainMenu", "CharacterSelect"};
+const SDL_Point kScreens[] = {{1280, 720}, {1080, 2340}};
+
+const spa::SceneLoader& loader() {
+    static const spa::SceneLoader l = [] {
+        spa::registerAllComponents();
+        return spa::SceneLoader(SPA_SOURCE_CONTENT);
+    }();
+    return l;
+}
+
+void BM_FirstFrameOfAScene(benchmark::State& state) {
+    spdlog::set_level(spdlog::level::err);
+    const char* scene = kScenes[state.range(0)];
+    const SDL_Point screen = kScreens[state.range(1)];
+    state.SetLabel(std::string(scene) + (state.range(1) ? " phone" : " desktop"));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, screen.x, screen.y, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    const SDL_Rect area{0, 0, screen.x, screen.y};
+    double laterMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<spa::Engine>();
+        engine->setScreenSize({static_cast<float>(screen.x), static_cast<float>(screen.y)});
+        engine->setSceneProvider(loader().provider());
+        std::string error;
+        if (!engine->loadSceneNow(scene, &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        engine->runFrameSeconds(1.0 / 60);
+        spa::RendererOptions o;
+        o.contentDir = SPA_SOURCE_CONTENT;
+        auto renderer = std::make_unique<spa::Renderer>(sdl, o);
+        state.ResumeTiming();
+        renderer->draw(*engine, area);
+        SDL_RenderFlush(sdl);
+        state.PauseTiming();
+        engine->runFrameSeconds(1.0 / 60);
+        const auto t0 = std::chrono::steady_clock::now();
+        renderer->draw(*engine, area);
+        SDL_RenderFlush(sdl);
+        laterMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        renderer.reset();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["later_frame_ms"] = laterMs;
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_FirstFrameOfAScene)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
