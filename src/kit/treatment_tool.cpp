@@ -40,9 +40,15 @@ void Treatment::stopSound() const {
 
 void Treatment::enableColliders(GameObject* parent, int n) {
     const int done = treatment::enableColliders(parent, n);
-    if (done < n)
-        warned_("colliders", "{} on \"{}\": {} has {} of the {} spots with a trigger area the next tool needs", className(),
-                gameObject().path(), parent ? "\"" + parent->path() + "\"" : std::string("no spot parent"), done, n);
+    if (done >= n) return;
+    // The parent's name goes through the format rather than a string sum: gcc 12 at -O3 reports
+    // a false -Wstringop-overflow on the sum.
+    if (parent)
+        warned_("colliders", "{} on \"{}\": \"{}\" has {} of the {} spots with a trigger area the next tool needs",
+                className(), gameObject().path(), parent->path(), done, n);
+    else
+        warned_("colliders", "{} on \"{}\": no spot parent has {} of the {} spots with a trigger area the next tool needs",
+                className(), gameObject().path(), done, n);
 }
 
 void registerTreatmentComponents() { Registry::instance().add<Treatment>(); }
