@@ -19,11 +19,8 @@ std::string targetProblem(const fs::path& file) {
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(file, ec);
     if (ec || !fs::exists(st) || fs::is_regular_file(st)) return {};
-    if (fs::is_symlink(st)) return "it is a symbolic link";
-    if (fs::is_directory(st)) return "it is a folder";
-    if (fs::is_fifo(st)) return "it is a FIFO";
-    if (fs::is_block_file(st) || fs::is_character_file(st)) return "it is a device";
-    return "it is not a regular file";
+    const std::string kind = fileKindText(st);
+    return "it is " + kind;
 }
 
 std::string refusal(const fs::path& file, const std::string& why) {
@@ -31,6 +28,15 @@ std::string refusal(const fs::path& file, const std::string& why) {
 }
 
 }  // namespace
+
+std::string fileKindText(const fs::file_status& st) {
+    if (fs::is_symlink(st)) return "a symbolic link";
+    if (fs::is_directory(st)) return "a folder";
+    if (fs::is_fifo(st)) return "a FIFO";
+    if (fs::is_block_file(st) || fs::is_character_file(st)) return "a device";
+    if (fs::is_socket(st)) return "a socket";
+    return "not a regular file";
+}
 
 bool replaceFile(const fs::path& target, const std::function<bool(std::FILE*, std::string&)>& write,
                  std::string& error) {

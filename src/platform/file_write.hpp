@@ -24,4 +24,8 @@ bool replaceFile(const std::filesystem::path& target, const std::function<bool(s
                  std::string& error);
 bool replaceFileWithText(const std::filesystem::path& target, std::string_view text, std::string& error);
 
+// What a path is when it is not a regular file, for messages: "a symbolic link", "a folder",
+// "a FIFO", "a device", "a socket", "not a regular file".
+std::string fileKindText(const std::filesystem::file_status& st);
+
 }  // namespace spa

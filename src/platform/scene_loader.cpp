@@ -42,6 +42,7 @@
 #include <utility>
 
 #include "platform/animation.hpp"
+#include "platform/file_write.hpp"
 #include "platform/reflection.hpp"
 #include "platform/sound_synth.hpp"
 #include "platform/sprites.hpp"
@@ -534,17 +535,6 @@ std::string tooBigText(std::uintmax_t size, std::uintmax_t cap) {
     return "the file is too big (" + sizeText(size) + "; scene files are at most " + sizeText(cap) + ")";
 }
 
-// Reads a whole content file (a scene or a shared prefab) of at most maxBytes. On failure
-// returns false with what went wrong.
-// What kind of thing a path is, for messages about what is not a regular file.
-std::string kindOf(const fs::file_status& st) {
-    if (fs::is_directory(st)) return "a folder";
-    if (fs::is_fifo(st)) return "a FIFO";
-    if (fs::is_block_file(st) || fs::is_character_file(st)) return "a device";
-    if (fs::is_socket(st)) return "a socket";
-    return "not a regular file";
-}
-
 // Empty when `file` (after following links) lies inside `root`; else why not. A scene or prefab
 // that is a link out of the content folder would let content read any file on the machine.
 std::string outsideProblem(const fs::path& file, const fs::path& root) {
@@ -569,7 +559,7 @@ bool readContentFile(const fs::path& file, const fs::path& root, std::uintmax_t 
         return false;
     }
     if (!fs::is_regular_file(st)) {
-        why = "not a regular file (" + kindOf(st) + ")";
+        why = "not a regular file (" + fileKindText(st) + ")";
         return false;
     }
     if (std::string outside = outsideProblem(file, root); !outside.empty()) {
@@ -2224,7 +2214,7 @@ bool skippedEntry(const fs::path& dir, ContentError& err) {
     std::sort(odd.begin(), odd.end());
     std::error_code sec;
     err.file = odd.front().string();
-    err.message = "not a regular file (" + kindOf(fs::status(odd.front(), sec)) + "), so the game cannot read it";
+    err.message = "not a regular file (" + fileKindText(fs::status(odd.front(), sec)) + "), so the game cannot read it";
     return true;
 }
 }  // namespace
