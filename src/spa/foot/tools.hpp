@@ -36,6 +36,10 @@ class FootWax : public ReturnDragTool<FootWax> {
     SPA_COMPONENT(FootWax, ReturnDragTool<FootWax>)
 public:
     static constexpr DragValues values = kPausedStopsSound;
+    static inline Ref<FootWax> Instance;
+
+protected:
+    void created() override { Instance = this; }
 };
 
 class FootTowel : public ReturnDragTool<FootTowel> {

@@ -358,3 +358,16 @@ TEST_F(FootWashTest, TheSecondClockCountsFromTenAndOpensTheWaxShowersStageOnce) 
 
 }  // namespace
 }  // namespace spa::kittest
+
+namespace spa::kittest {
+namespace {
+
+TEST_F(FootWashTest, TheSoapAndTheWaxToolRegisterThemselvesWhenCreated) {
+    build(R"({"name": "Soap", "components": [{"type": "FootSoap"}]}, {"name": "Wax", "components": [{"type": "FootWax"}]})");
+    EXPECT_EQ(FootSoap::Instance.get(), &need<FootSoap>(at("Soap")));
+    EXPECT_EQ(FootWax::Instance.get(), &need<FootWax>(at("Wax")));
+    EXPECT_NE(need<FootSoap>(at("Soap")).Forsound.get(), nullptr) << "found when created";
+}
+
+}  // namespace
+}  // namespace spa::kittest
