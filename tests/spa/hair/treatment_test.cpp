@@ -100,11 +100,10 @@ protected:
     bool buttonOn(int stage) { return need<Button>(*engine.findByPath("Tools/Tool" + std::to_string(stage))).enabled(); }
     float slider() { return need<Slider>(*engine.findByPath("Progress")).value(); }
     template <class T> T& tool() { return need<T>(*tipObject); }
-    GameObject& target(int k) { return *engine.findByPath("Targets/" + std::string(targetName_) + "[" + std::to_string(k) + "]"); }
+    GameObject& target(int k) { return *engine.findByPath("Targets")->child(k); }
 
     CountingAds* ads = nullptr;
     GameObject* tipObject = nullptr;
-    const char* targetName_ = "";
 };
 
 // ---- the counted tools -------------------------------------------------------------------------
@@ -113,7 +112,6 @@ class HairCountedTest : public HairToolScene, public ::testing::WithParamInterfa
 protected:
     void buildRow(int targets) {
         const CountedRow& r = GetParam();
-        targetName_ = r.name;
         buildScene(r.cls, r.tip, r.target, targets, r.fields);
         need<HairBarController>(*engine.findByPath("Controller")).FacialContol(r.opens - 1);
     }
@@ -173,7 +171,6 @@ TEST_P(HairCountedTest, OtherNamesAndTheToolsOtherHalfChangeNothing) {
         target(k).setTag("Untagged");
         target(k).setName("Other");
     }
-    targetName_ = "Other";
     for (int k = 0; k < 3; ++k) touch(k);
     EXPECT_EQ(counter(), r.count);
     if (r.eyes) {
@@ -192,7 +189,6 @@ TEST_P(HairCountedTest, OtherNamesAndTheToolsOtherHalfChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(HairSpa, HairCountedTest, ::testing::ValuesIn(kCounted), [](const auto& p) { return std::string(p.param.cls); });
 
 TEST_F(HairToolScene, TheShampoosLatherWakesTheBubblesForTheShower) {
-    targetName_ = "B";
     buildScene("HairShampoo", "ShampooParticle", R"("name": "B", "tag": "ShampooBuble")", 120,
                R"("OpenEyes": "Open", "CloseEyes": "Shut", "ParentShampoo": "Icon", "ChildShampoo": ".", "collidersoap": "Targets")");
     need<HairBarController>(*engine.findByPath("Controller")).FacialContol(2);
@@ -208,7 +204,6 @@ TEST_F(HairToolScene, TheShampoosLatherWakesTheBubblesForTheShower) {
 }
 
 TEST_F(HairToolScene, TheShowerWashesOffTheFoamAndShowsTheWetHair) {
-    targetName_ = "B";
     buildScene("HairShower", "ShampooWaterPart", R"("name": "B", "tag": "ShampooBuble")", 120,
                R"("OpenEyes": "Open", "CloseEyes": "Shut", "parentshower": "Icon", "Chilshower": ".", "Hairdust": "Dust", "ShampooObj": "Targets", "WaterIMG": "Wet")");
     need<HairBarController>(*engine.findByPath("Controller")).FacialContol(3);
@@ -221,7 +216,7 @@ TEST_F(HairToolScene, TheShowerWashesOffTheFoamAndShowsTheWetHair) {
     EXPECT_NEAR(tool<HairShower>().slideval, 1.16f, 1e-4);
     EXPECT_TRUE(buttonOn(4));
     EXPECT_FALSE(activeAt("Dust"));
-    EXPECT_FALSE(activeAt("Targets/B[119]")) << "the foam left over goes with its container";
+    EXPECT_FALSE(target(119).activeInHierarchy()) << "the foam left over goes with its container";
     EXPECT_TRUE(activeAt("Wet"));
     EXPECT_EQ(ads->requests, requestsBefore) << "the shower itself asks for no ad";
 }
