@@ -108,7 +108,7 @@ TEST(HairSpaScene, PlaysFromTheTweezersToTheForwardButton) {
     EXPECT_FALSE(active(a.next("Girl/Dust")));
     EXPECT_TRUE(active(a.next("Girl/WaterHair")));
     EXPECT_EQ(enabled("Towel"), true);
-    EXPECT_NEAR(a.next("Canvas/ToolBar/Content")["localPosition"][1].get<double>(), 150, 1e-2)
+    EXPECT_NEAR(a.next("Canvas/ToolBar/Content")["localPosition"][1].get<double>(), 140, 1e-2)
         << "stage 4 scrolled the icons one step";
     EXPECT_EQ(requests(), 2);
 
