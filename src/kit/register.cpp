@@ -4,6 +4,7 @@
 #include "kit/effects.hpp"
 #include "kit/my_drag_script.hpp"
 #include "kit/stages.hpp"
+#include "kit/tool_pick.hpp"
 #include "kit/treatment_tool.hpp"
 
 namespace spa {
@@ -13,6 +14,7 @@ void registerKitComponents() {
     registerStageComponents();
     registerEffectComponents();
     registerTreatmentComponents();
+    registerToolPick();
     Registry::instance().add<MyDragScript>();
 }
 
