@@ -18,7 +18,8 @@ void spotpolishdrag::bind(ClassBuilder<spotpolishdrag>& b) {
 void spotpolishdrag::start() {
     Super::start();
     treatment::activate(Enablecolliders.get());
-    if (GameObject* c = gameObject().child(0)) particle = c->getComponent<ParticleSystem>();
+    if (GameObject* c = gameObject().child(0))
+        if (auto* p = c->getComponent<ParticleSystem>()) particle = p;
     if (particle) particle->stop();
 }
 
