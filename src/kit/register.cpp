@@ -3,6 +3,7 @@
 #include "kit/drag_tools.hpp"
 #include "kit/effects.hpp"
 #include "kit/my_drag_script.hpp"
+#include "kit/screen_fit.hpp"
 #include "kit/stages.hpp"
 #include "kit/tool_pick.hpp"
 #include "kit/treatment_tool.hpp"
@@ -15,6 +16,7 @@ void registerKitComponents() {
     registerEffectComponents();
     registerTreatmentComponents();
     registerToolPick();
+    registerScreenFit();
     Registry::instance().add<MyDragScript>();
 }
 
