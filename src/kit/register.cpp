@@ -3,7 +3,9 @@
 #include "kit/drag_tools.hpp"
 #include "kit/effects.hpp"
 #include "kit/my_drag_script.hpp"
+#include "kit/screen_fit.hpp"
 #include "kit/stages.hpp"
+#include "kit/tool_pick.hpp"
 #include "kit/treatment_tool.hpp"
 
 namespace spa {
@@ -13,6 +15,8 @@ void registerKitComponents() {
     registerStageComponents();
     registerEffectComponents();
     registerTreatmentComponents();
+    registerToolPick();
+    registerScreenFit();
     Registry::instance().add<MyDragScript>();
 }
 
