@@ -1290,6 +1290,38 @@ struct Renderer::Impl {
         return best;
     }
 
+    // Takes the stylesheets game code published, when they moved, and frees the textures of
+    // the sprites whose stylesheet changed (plain names: the default; "name@s": style s).
+    std::uint64_t stylesVersion = 0;
+    void syncStyles() {
+        const std::uint64_t v = publishedSpriteStylesVersion();
+        if (v == stylesVersion) return;
+        stylesVersion = v;
+        const SpriteStyles before = lib.styles();
+        lib.setStyles(publishedSpriteStyles());
+        const SpriteStyles& now = lib.styles();
+        if (now == before) return;
+        auto css = [](const SpriteStyles& set, std::string_view style) -> const std::string* {
+            if (style.empty()) return &set.stylesheet;
+            const auto it = set.named.find(style);
+            return it == set.named.end() ? nullptr : &it->second;
+        };
+        for (auto it = spriteTex.begin(); it != spriteTex.end();) {
+            const std::string_view style = splitSpriteName(it->first).style;
+            if (!lib.lookup(it->first).styled) {
+                ++it;
+                continue;
+            }
+            const std::string *a = css(before, style), *b = css(now, style);
+            if ((a == nullptr) == (b == nullptr) && (a == nullptr || *a == *b)) {
+                ++it;
+                continue;
+            }
+            for (Tex& t : it->second) destroyTex(t);
+            it = spriteTex.erase(it);
+        }
+    }
+
     std::size_t spriteTexCount() const {
         std::size_t n = 0;
         for (auto& [k, list] : spriteTex) n += list.size();
@@ -1314,6 +1346,7 @@ Renderer::~Renderer() {
 void Renderer::draw(Engine& e, const SDL_Rect& area) {
     Impl& m = *impl_;
     ++m.frame;
+    m.syncStyles();
     m.turnedThisFrame = 0;
     m.variantsThisFrame = 0;
     m.st.sprites = m.st.uiElements = m.st.particles = 0;
