@@ -7,7 +7,8 @@
 // - BM_BackSpaPlayFrames: the first two stages played with the pointer as a child plays them
 //   (the soap over the five rows of bubbles, then the shower over them), each frame's game
 //   logic timed on its own (input, physics with the trigger events, updates, sequences,
-//   tweens; no drawing). Reported: the busiest frame and the mean.
+//   tweens; no drawing). Reported: the busiest frame (each frame's fastest of the runs, so a
+//   frame another process interrupted does not count) and the mean.
 // - BM_BackSpaDraw: one frame of the scene drawn by the headless renderer at 1280 x 720, its
 //   sprites already rasterised (a frame in play, not the scene's first).
 #include <SDL.h>
@@ -69,9 +70,7 @@ public:
         const auto t0 = std::chrono::steady_clock::now();
         e_.runFrameSeconds(1.0 / 60);
         const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-        worst = std::max(worst, us);
-        total += us;
-        ++count;
+        times.push_back(us);
     }
     spa::Vec2 screen(spa::Vec2 w) const { return e_.mainCamera()->worldToScreen({w.x, w.y, 0}); }
     void tap(const std::string& path) {
@@ -107,8 +106,7 @@ public:
             right = !right;
         }
     }
-    double worst = 0, total = 0;
-    int count = 0;
+    std::vector<double> times;  // each frame's game logic, in microseconds
 
 private:
     spa::Engine& e_;
@@ -117,8 +115,9 @@ private:
 
 void BM_BackSpaPlayFrames(benchmark::State& state) {
     spdlog::set_level(spdlog::level::err);
-    double worst = 0, total = 0;
-    int count = 0;
+    // Per frame of the play, its fastest run: a frame that another process interrupted once
+    // is not the scene's busiest.
+    std::vector<double> best;
     bool finished = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -138,15 +137,19 @@ void BM_BackSpaPlayFrames(benchmark::State& state) {
         state.PauseTiming();
         const auto* next = engine->findByPath("Canvas/ToolBar/Content/Icon2");
         finished = finished && next && next->getComponent<spa::Button>()->enabled();
-        worst = std::max(worst, p.worst);
-        total += p.total;
-        count += p.count;
+        if (best.empty()) best = p.times;
+        for (std::size_t i = 0; i < best.size() && i < p.times.size(); ++i) best[i] = std::min(best[i], p.times[i]);
         engine.reset();
         state.ResumeTiming();
     }
     if (!finished) state.SkipWithError("the two stages did not finish");
-    state.counters["busiest_frame_us"] = worst;
-    state.counters["mean_frame_us"] = count ? total / count : 0;
+    if (best.empty()) return;
+    const auto worst = std::max_element(best.begin(), best.end());
+    double total = 0;
+    for (double t : best) total += t;
+    state.counters["busiest_frame_us"] = *worst;
+    state.counters["busiest_frame_at"] = static_cast<double>(worst - best.begin());  // its frame number in the play
+    state.counters["mean_frame_us"] = total / static_cast<double>(best.size());
 }
 BENCHMARK(BM_BackSpaPlayFrames)->Unit(benchmark::kMillisecond)->Iterations(5);
 
