@@ -1,5 +1,6 @@
 #include "kit/register.hpp"
 
+#include "kit/active_switch.hpp"
 #include "kit/drag_tools.hpp"
 #include "kit/effects.hpp"
 #include "kit/my_drag_script.hpp"
@@ -12,6 +13,7 @@ namespace spa {
 
 void registerKitComponents() {
     registerDragTools();
+    registerActiveSwitch();
     registerStageComponents();
     registerEffectComponents();
     registerTreatmentComponents();
