@@ -5,6 +5,7 @@
 #include "kit/my_drag_script.hpp"
 #include "kit/stages.hpp"
 #include "kit/treatment_tool.hpp"
+#include "kit/variant_popup.hpp"
 
 namespace spa {
 
@@ -13,6 +14,7 @@ void registerKitComponents() {
     registerStageComponents();
     registerEffectComponents();
     registerTreatmentComponents();
+    registerVariantPopupComponents();
     Registry::instance().add<MyDragScript>();
 }
 
