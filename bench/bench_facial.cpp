@@ -14,6 +14,7 @@
 #include "platform/physics.hpp"
 #include "platform/renderer.hpp"
 #include "platform/scene_loader.hpp"
+#include "spa/facial/soap.hpp"
 
 namespace {
 
@@ -63,10 +64,13 @@ void BM_FacialShowerFrame(benchmark::State& state) {
     engine->runFrameSeconds(1.0 / 60);
     spa::GameObject* spots = engine->findByPath("Face/SoapSpots");
     spa::GameObject* shower = engine->findByPath("SoapBuble/Shower1");
-    if (!spots || !shower) {
+    spa::GameObject* water = engine->findByPath("SoapBuble/Shower1/SoapShowerparticle");
+    auto* rinse = water ? water->getComponent<spa::Shower>() : nullptr;
+    if (!spots || !shower || !rinse) {
         state.SkipWithError("no soap spots or shower");
         return;
     }
+    int rinsed = 0;
     for (int k = 0; spa::GameObject* s = spots->child(k); ++k)
         if (auto* c = s->getComponent<spa::Collider>()) c->setEnabled(true);
     int frame = 0;
@@ -76,10 +80,13 @@ void BM_FacialShowerFrame(benchmark::State& state) {
         shower->transform().setPosition({x + 0.2f, -4.3f, 0});  // its water on the row at y -5.3
         engine->runFrameSeconds(1.0 / 60);
         state.PauseTiming();
+        rinsed += spa::Shower::values.counterStart - rinse->counter;
+        rinse->counter = spa::Shower::values.counterStart;
         for (int k = 0; spa::GameObject* s = spots->child(k); ++k)
             if (!s->activeSelf()) s->setActive(true);
         state.ResumeTiming();
     }
+    state.counters["spots_rinsed_per_frame"] = benchmark::Counter(rinsed, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FacialShowerFrame)->Unit(benchmark::kMicrosecond);
 
