@@ -8,6 +8,7 @@
 #include "kit/stages.hpp"
 #include "kit/tool_pick.hpp"
 #include "kit/treatment_tool.hpp"
+#include "kit/variant_popup.hpp"
 
 namespace spa {
 
@@ -19,6 +20,7 @@ void registerKitComponents() {
     registerTreatmentComponents();
     registerToolPick();
     registerScreenFit();
+    registerVariantPopupComponents();
     Registry::instance().add<MyDragScript>();
 }
 
