@@ -236,6 +236,11 @@ void ASMR_MyDragScript1::onPointerUp(const PointerEvent& e) {
     showerReleased(gameObject());
 }
 
+void ASMR_MyDragScript1::onDisable() {
+    Super::onDisable();
+    if (canvasgroup) canvasgroup->setBlocksRaycasts(true);
+}
+
 // ---- Drag --------------------------------------------------------------------------------------
 
 void Drag::bind(ClassBuilder<Drag>& b) {

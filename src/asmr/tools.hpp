@@ -33,6 +33,9 @@ public:
     void onPointerDown(const PointerEvent& e) override;
     void onDrag(const PointerEvent& e) override;
     void onPointerUp(const PointerEvent& e) override;
+    // Switched off in mid-drag (the picker goes when it takes a plaster), it never hears its
+    // end of drag: it takes rays again, or the child could never pick it up once more.
+    void onDisable() override;
 
 private:
     void indicator(bool shown);
