@@ -401,6 +401,8 @@ void Collision1::onTriggerEnter(Collider& otherCollider) {
         if (++i >= 4) {
             asmr::taskFinish();
             if (Mainscene* m = scene()) m->Finishtube();
+        } else if (parent) {
+            startSequence(handBack(parent));
         }
     } else if (other.name() == "teuzer1") {
         GameObject* tweezers = other.parent();
@@ -419,6 +421,22 @@ void Collision1::onTriggerEnter(Collider& otherCollider) {
             if (gameObject().name() == name) restart(tweezers, tween);
         restart(child(&gameObject(), 0), "scaling");
         if (++gm().i >= 5) startSequence(pimplesDone(tweezers));
+    }
+}
+
+// The tube squeezes a dab and glides on (onto the next dab, if the scene put one there). Where
+// it stops with dabs still to do, the child gets it back: its drag was switched off for the
+// glide and nothing else would switch it on again.
+Sequence Collision1::handBack(Ref<GameObject> tube) {
+    for (;;) {
+        co_await nextFrame();
+        if (!tube) co_return;
+        bool gliding = false;
+        for (const char* id : {"pos1", "pos2", "pos3", "pos4"}) gliding = gliding || TweenAnimation::isPlaying(*tube, id);
+        if (gliding) continue;
+        if (i < 4)
+            if (auto* d = tube->getComponent<Drag>()) d->setEnabled(true);
+        co_return;
     }
 }
 

@@ -84,6 +84,7 @@ public:
 
 private:
     Sequence pimplesDone(Ref<GameObject> tweezers);
+    Sequence handBack(Ref<GameObject> tube);
 };
 
 class SPritefilling : public Component {
