@@ -8,12 +8,16 @@
 #include "app/driver_dump.hpp"
 #include "app/game_app.hpp"
 #include "app/logging.hpp"
+#include "crosspromo/cp_manager.hpp"
+#include "crosspromo/load_cp.hpp"
+#include "crosspromo/parental_gate.hpp"
 #include "platform/ads_sdk.hpp"
 #include "platform/analytics.hpp"
 #include "platform/audio.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/frontend.hpp"
+#include "platform/http.hpp"
 #include "platform/physics.hpp"
 #include "platform/reflection.hpp"
 #include "platform/settings_store.hpp"
@@ -637,6 +641,47 @@ struct DriverCommands {
 
     static bool dump(Driver& d, const Args& a, std::string& error) { return dumpScene(d.app_, a[1], error); }
 
+    // promo: the promotion records (picture, link), every tile's state and the parental gate.
+    static bool promo(Driver& d, const Args&, std::string&) {
+        Json out = Json::object();
+        const auto state = [](const Component& c) {
+            Json j = Json::object();
+            c.describeState(j);
+            j["path"] = c.gameObject().path();
+            j["active"] = c.gameObject().activeInHierarchy();
+            return j;
+        };
+        out["manager"] = cpManager::get() ? state(*cpManager::get()) : Json(nullptr);
+        Json tiles = Json::array();
+        for (LoadCp* t : d.app_.engine().findObjectsOfType<LoadCp>(true)) tiles.push_back(state(*t));
+        out["tiles"] = tiles;
+        out["gate"] = ParentalGate::find() ? state(*ParentalGate::find()) : Json(nullptr);
+        d.print({{"promo", out}});
+        return true;
+    }
+
+    // opened: the links opened so far (recorded, not opened, without a window).
+    static bool opened(Driver& d, const Args&, std::string&) {
+        d.print({{"opened", web::openedLinks()}});
+        return true;
+    }
+
+    // web: the last web requests and their outcome; web SETTINGS: new request bounds.
+    static bool webRequests(Driver& d, const Args& a, std::string& error) {
+        if (a.size() > 1) {
+            web::Limits l = web::Client::shared().limits();
+            if (!web::parseLimits(a[1], l, error)) return false;
+            web::Client::shared().setLimits(l);
+            return true;
+        }
+        Json list = Json::array();
+        for (const web::RequestRecord& r : web::Client::shared().history())
+            list.push_back({{"url", r.url}, {"kind", r.kind == web::Kind::Picture ? "picture" : "text"}, {"done", r.done},
+                            {"ok", r.ok}, {"status", r.status}, {"error", r.error}, {"bytes", r.bytes}});
+        d.print({{"web", list}});
+        return true;
+    }
+
     static bool quit(Driver& d, const Args&, std::string&) {
         d.quit_ = true;
         return true;
@@ -668,6 +713,9 @@ constexpr DriverCommands::Row kCommands[] = {
     {"log", "log", 0, 0, &DriverCommands::log},
     {"shot", "shot FILE", 1, 1, &DriverCommands::shot},
     {"dump", "dump FILE", 1, 1, &DriverCommands::dump},
+    {"promo", "promo", 0, 0, &DriverCommands::promo},
+    {"opened", "opened", 0, 0, &DriverCommands::opened},
+    {"web", "web [SETTINGS]", 0, 1, &DriverCommands::webRequests},
     {"quit", "quit", 0, 0, &DriverCommands::quit},
 };
 
