@@ -1,6 +1,8 @@
 #include "app/driver.hpp"
 
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -666,6 +668,26 @@ struct DriverCommands {
         return true;
     }
 
+    // webwait [SECONDS]: frames, a few real milliseconds apart, until no web request is in
+    // flight and no result waits for the main loop (a few frames in a row), or SECONDS of
+    // real time (default 5) have passed. Downloads take real time; headless frames do not.
+    static bool webwait(Driver& d, const Args& a, std::string& error) {
+        double limit = 5;
+        if (a.size() > 1 && (!parseNumber(a[1], limit) || limit < 0 || limit > 600)) {
+            error = "webwait: SECONDS must be a number from 0 to 600";
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        int quiet = 0;
+        while (quiet < 4 && !d.quit_ && std::chrono::steady_clock::now() < deadline) {
+            d.frames(1);
+            const bool still = web::Client::shared().stats().inFlight == 0 && ads::MainLoopExecutor::instance().pending() == 0;
+            quiet = still ? quiet + 1 : 0;
+            if (!still) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
     // web: the last web requests and their outcome; web SETTINGS: new request bounds.
     static bool webRequests(Driver& d, const Args& a, std::string& error) {
         if (a.size() > 1) {
@@ -716,6 +738,7 @@ constexpr DriverCommands::Row kCommands[] = {
     {"promo", "promo", 0, 0, &DriverCommands::promo},
     {"opened", "opened", 0, 0, &DriverCommands::opened},
     {"web", "web [SETTINGS]", 0, 1, &DriverCommands::webRequests},
+    {"webwait", "webwait [SECONDS]", 0, 1, &DriverCommands::webwait},
     {"quit", "quit", 0, 0, &DriverCommands::quit},
 };
 

@@ -6,6 +6,7 @@
 #include "platform/audio.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
+#include "platform/event_system.hpp"
 
 namespace spa {
 
@@ -45,6 +46,13 @@ void Eating_scene::bite(Vec3 at) {
 }
 
 void Eating_scene::onPointerPress() {
+    // A press on a button or panel over the food (the back arrow, the grown-up question) is
+    // the UI's, not a bite.
+    if (engine().eventSystem().raycast(engine().pointer().position)) {
+        overUi_ = true;
+        return;
+    }
+    overUi_ = false;
     const Vec3 pos = transform().position();
     Vec3 p;
     const bool havePointer = pointerWorld(p);
@@ -63,9 +71,12 @@ void Eating_scene::onPointerPress() {
 
 Sequence Eating_scene::pause() { co_await seconds(0.1); }
 
-void Eating_scene::onPointerDrag() { invokeBindings(ActionMoveEvent); }
+void Eating_scene::onPointerDrag() {
+    if (!overUi_) invokeBindings(ActionMoveEvent);
+}
 
 void Eating_scene::onPointerRelease() {
+    if (overUi_) return;
     // The desktop shows its pointer all the time; nothing in the game hides it.
     if (Vec3 p; pointerWorld(p)) offset = transform().position() - p;
     transform().setPosition({setPosOnUP.x, setPosOnUP.y, 0});

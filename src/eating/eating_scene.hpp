@@ -10,7 +10,8 @@
 // order the game's design gives: on press the grip offset, the class-wide setPosOnUP, the
 // bite, the sound (restarted), a 0.1 s sequence, then ActionDownEvent; on drag only
 // ActionMoveEvent; on release the offset again, the food back at setPosOnUP with depth 0,
-// then ActionUpEvent. The template may sit active somewhere off the food or inactive (its
+// then ActionUpEvent. A press that lands on UI drawn over the food (a button, a panel) is
+// left to the UI: no bite, no events. The template may sit active somewhere off the food or inactive (its
 // copies are then switched on).
 #pragma once
 
@@ -46,6 +47,7 @@ private:
     void bite(Vec3 at);
     Sequence pause();
     int bites_ = 0;
+    bool overUi_ = false;  // this press landed on UI over the food: not a bite
     WarnOnce warned_;
 };
 

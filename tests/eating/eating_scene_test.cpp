@@ -121,6 +121,23 @@ TEST_F(EatingTest, AnInactiveTemplateStillMakesLiveBites) {
     EXPECT_EQ(bitesInScene(), 1);
 }
 
+TEST_F(EatingTest, APressOnUiOverTheFoodIsNoBite) {
+    buildScene();
+    GameObject& c = build(R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Panel", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                         {"type": "Image"}]}]})");
+    frame();
+    press({-3, 0});
+    release();
+    EXPECT_EQ(bitesInScene(), 0);
+    EXPECT_TRUE(played.empty());
+    EXPECT_EQ(events().sortingOrder, 0);
+    c.child(0)->setActive(false);
+    press({-3, 0});
+    release();
+    EXPECT_EQ(bitesInScene(), 1);
+}
+
 TEST_F(EatingTest, MissingTemplateOrSoundIsSaidOnceAndThePressStillWorks) {
     test::LogCapture log;
     build(R"({"name": "Food", "position": [0, 0], "components": [{"type": "BoxCollider2D", "size": [2, 2]},
