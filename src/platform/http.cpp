@@ -313,6 +313,8 @@ struct Client::Impl {
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms(std::min(job.limits.connectTimeoutSeconds, job.limits.timeoutSeconds)));
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.limits.maxBodyBytes));
         curl_easy_setopt(e, CURLOPT_USERAGENT, "spagame");
+        // The game asks for a handful of small things: no connection is kept open afterwards.
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
         curl_multi_add_handle(multi, e);
     }
 

@@ -51,8 +51,8 @@ protected:
         KitWorld::SetUp();
         saved_ = web::Client::shared().limits();
         web::Limits l;
-        l.timeoutSeconds = 0.6;
-        l.connectTimeoutSeconds = 0.3;
+        l.timeoutSeconds = 2;  // nothing here waits for a time-out; a busy machine is slow
+        l.connectTimeoutSeconds = 1;
         l.maxBodyBytes = 1u << 20;
         web::Client::shared().setLimits(l);
         web::Client::shared().resetHistory();

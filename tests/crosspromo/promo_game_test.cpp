@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,9 +112,23 @@ TEST_F(PromoGame, TilesShowTheirPicturesAndOnlyTheGoodLinkOpens) {
     EXPECT_GE(refused, 1);
 }
 
+// SPA_DOCS_DIR=docs copies the pictures of the menu with its tiles and of the question there.
+std::string shots(const fs::path& dir, const std::string& name) {
+    return "shot " + (dir / name).string() + "\n";
+}
+void keepShots(const fs::path& dir) {
+    const char* docs = std::getenv("SPA_DOCS_DIR");
+    if (!docs) return;
+    for (const char* n : {"promo_menu.png", "promo_gate.png"})
+        if (fs::exists(dir / n)) fs::copy_file(dir / n, fs::path(docs) / n, fs::copy_options::overwrite_existing);
+}
+
 TEST_F(PromoGame, TheQuestionComesFirstAndClosingItOpensNothing) {
-    const auto lines = play("load MainMenu\nwebwait\ntap Canvas/Promos/Promo0/Picture\nframes 1\npromo\n"
+    test::TempDir pics;
+    const auto lines = play("load MainMenu\nwebwait\n" + shots(pics.path(), "promo_menu.png") +
+                            "tap Canvas/Promos/Promo0/Picture\nframes 1\npromo\n" + shots(pics.path(), "promo_gate.png") +
                             "tap ParentalGate/Panel/Card/Close\nframes 1\npromo\nopened\n");
+    keepShots(pics.path());
     EXPECT_TRUE(find(lines, "promo", 0)["gate"]["open"].get<bool>());
     EXPECT_FALSE(find(lines, "promo", 1)["gate"]["open"].get<bool>());
     EXPECT_EQ(find(lines, "opened"), json::array());

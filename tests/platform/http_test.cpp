@@ -25,8 +25,8 @@ using Clock = std::chrono::steady_clock;
 // Short bounds so the hostile cases end quickly.
 web::Limits testLimits() {
     web::Limits l;
-    l.timeoutSeconds = 0.6;
-    l.connectTimeoutSeconds = 0.3;
+    l.timeoutSeconds = 2;  // long enough for a quick answer on a busy two-core machine
+    l.connectTimeoutSeconds = 0.5;
     l.maxBodyBytes = 1u << 20;
     l.maxRedirects = 3;
     l.maxPictureSide = 512;
@@ -172,9 +172,8 @@ TEST_F(HttpTest, HostileServersEndInOneClearFailureEach) {
             return !server.stopping() && offset < huge;
         });
     });
-    s.Get("/tenmeg", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(std::string(10u << 20, 'h'), "text/plain");
-    });
+    const std::string tenMeg(10u << 20, 'h');
+    s.Get("/tenmeg", [&](const httplib::Request&, httplib::Response& res) { res.set_content(tenMeg, "text/plain"); });
     s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     s.Get("/tofile", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
     s.Get("/toftp", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("ftp://127.0.0.1/x"); });
@@ -185,8 +184,8 @@ TEST_F(HttpTest, HostileServersEndInOneClearFailureEach) {
         std::string b("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0", 29);
         res.set_content(b + std::string(64, '\0'), "image/png");
     });
+    const std::string png = encodedPicture(32, 32, false);
     s.Get("/truncated", [&](const httplib::Request&, httplib::Response& res) {
-        std::string png = encodedPicture(32, 32, false);
         res.set_content(png.substr(0, png.size() / 2), "image/png");
     });
     server.start();
@@ -197,11 +196,6 @@ TEST_F(HttpTest, HostileServersEndInOneClearFailureEach) {
         std::string reason;
     };
     const std::vector<Case> cases = {
-        {silent.url("/never"), web::Kind::Text, "time-out"},
-        {server.url("/trickle"), web::Kind::Text, "time-out"},
-        {server.url("/huge"), web::Kind::Text, "larger than"},
-        {server.url("/huge-unannounced"), web::Kind::Picture, "larger than"},
-        {server.url("/tenmeg"), web::Kind::Text, "larger than"},
         {server.url("/loop"), web::Kind::Text, "redirects"},
         {server.url("/tofile"), web::Kind::Text, "not http or https"},
         {server.url("/toftp"), web::Kind::Text, "not http or https"},
@@ -210,14 +204,30 @@ TEST_F(HttpTest, HostileServersEndInOneClearFailureEach) {
         {server.url("/bomb"), web::Kind::Picture, "100000 x 100000"},
         {server.url("/truncated"), web::Kind::Picture, "cannot be decoded"},
         {"http://127.0.0.1:1/closed", web::Kind::Text, "cannot be reached"},
-    };
+        // the slow ones, from kQuick on
+
+        {silent.url("/never"), web::Kind::Text, "time-out"},
+        {server.url("/trickle"), web::Kind::Text, "time-out"},
+        {server.url("/huge"), web::Kind::Text, "larger than"},
+        {server.url("/huge-unannounced"), web::Kind::Picture, "larger than"},
+        {server.url("/tenmeg"), web::Kind::Text, "larger than"},    };
+    constexpr std::size_t kQuick = 8;
     test::LogCapture log;
     web::Client::shared().resetHistory();
+    // The quick answers one after another, then the slow ones side by side: the test
+    // server's small pool of threads must not be the thing that times out.
     std::vector<web::RequestPtr> rs;
-    for (const Case& c : cases) rs.push_back(web::Client::shared().get(c.url, c.kind));
-    int frames = 0;
+    int frames = 0, more = 0;
+    double longest = 0;
     const auto t0 = Clock::now();
-    const double longest = runUntilDone(rs, &frames);
+    for (std::size_t i = 0; i < kQuick; ++i) {
+        rs.push_back(web::Client::shared().get(cases[i].url, cases[i].kind));
+        longest = std::max(longest, runUntilDone({rs.back()}, &more));
+        frames += more;
+    }
+    for (std::size_t i = kQuick; i < cases.size(); ++i) rs.push_back(web::Client::shared().get(cases[i].url, cases[i].kind));
+    longest = std::max(longest, runUntilDone(rs, &more));
+    frames += more;
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].url);
@@ -227,7 +237,7 @@ TEST_F(HttpTest, HostileServersEndInOneClearFailureEach) {
         EXPECT_EQ(rs[i]->picture(), nullptr);
         EXPECT_EQ(log.count({"web: GET " + cases[i].url + " failed"}), 1) << log.text();
     }
-    EXPECT_LT(seconds, 3.0) << "every request is bounded by the time-out";
+    EXPECT_LT(seconds, 4.0) << "every request is bounded by the time-out";
     EXPECT_LT(longest, 100.0) << "no frame waits for the network";
     EXPECT_GT(frames, 10);
     EXPECT_LE(web::Client::shared().stats().peakBodyBytes, cap) << "no answer holds more than the cap";

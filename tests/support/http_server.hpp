@@ -24,6 +24,14 @@ public:
         port_ = server.bind_to_any_port("127.0.0.1");
         // One request a connection: a kept-alive connection would hold stop() for seconds.
         server.set_keep_alive_max_count(1);
+        // Enough threads that slow answers (a trickle, a flood) never queue the quick ones,
+        // on a two-core machine too (the library's default pool follows the core count).
+        server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        // A thread writing to a client that has gone (a flood the client cut off) or waiting
+        // for one that sends nothing is freed within a second.
+        server.set_read_timeout(1, 0);
+        server.set_write_timeout(1, 0);
+        server.set_keep_alive_timeout(1);
         server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
             std::lock_guard lock(mutex_);
             ++hits_[req.path];
