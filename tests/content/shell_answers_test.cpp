@@ -100,6 +100,37 @@ TEST(ShellAnswers, EveryScreenShapeReachesTheFirstAndTheLastCard) {
     }
 }
 
+// The settings fan, open, stays clear of the title (8 % of the screen's height between
+// them) and of the cards below it, from 4:3 to 21:9.
+TEST(ShellAnswers, TheOpenSettingsFanClearsTheTitleAndTheCards) {
+    for (const char* screen : {"1024x768", "1440x1080", "1280x720", "2520x1080"}) {
+        SCOPED_TRACE(screen);
+        TempDir data;
+        const auto r = runScript("load MainMenu\nwait 0.5\ntap Canvas/buttons/Settings/Toggle\nwait 1\nads layout\n",
+                                 data.path(), {"--ads", "off", "--screen", screen});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        const auto out = r.lines();
+        ASSERT_EQ(out.size(), 1u) << r.out;
+        const double height = out[0]["layout"]["screen"][1].get<double>();
+        json title, fan = json::array(), cards = json::array();
+        for (const json& u : out[0]["layout"]["ui"]) {
+            const std::string path = u["path"];
+            if (path == "Canvas/Title") title = u["rect"];
+            if (path.starts_with("Canvas/buttons/Settings/Fan/") && path.find("/Icon") == std::string::npos)
+                fan.push_back(u["rect"]);
+            if (path.starts_with("Canvas/Modes/") && path.ends_with("/Panel")) cards.push_back(u["rect"]);
+        }
+        ASSERT_TRUE(title.is_array());
+        ASSERT_EQ(fan.size(), 3u);
+        ASSERT_FALSE(cards.empty());
+        for (const json& b : fan) {
+            // Rects are [x, y, w, h] in screen pixels, y down.
+            EXPECT_GE(b[0].get<double>() - (title[0].get<double>() + title[2].get<double>()), height * 0.08) << b;
+            for (const json& c : cards) EXPECT_LE(b[1].get<double>() + b[3].get<double>(), c[1].get<double>()) << b << c;
+        }
+    }
+}
+
 // A portrait phone: the picture is the whole screen, the game sits in a 4:3 area with the "turn
 // your device" bar above it, and taps still reach the game.
 TEST(ShellAnswers, PortraitScreenShowsTheGameInItsAreaAndTakesTaps) {
