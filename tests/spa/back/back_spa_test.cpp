@@ -81,6 +81,9 @@ TEST(BackSpaScene, PlaysFromTheSoapToTheForwardButtonAndOpensTheFootSpa) {
     // Soap, shower, towel: 40 x 0.025, 40 x 0.025, 10 x 0.1, each a full slider.
     EXPECT_NEAR(a.next("Canvas/Progress", "Slider.value").get<double>(), 1, 1e-4);
     EXPECT_EQ(a.next(icon(1), "Button.enabled"), true);
+    const json head = a.next("Tools/Shower1");
+    EXPECT_NEAR(head["position"][0].get<double>(), -2, 1e-3);
+    EXPECT_NEAR(head["position"][1].get<double>(), -6, 1e-3) << "the shower head never rises above y = -6";
     EXPECT_NEAR(a.next("Canvas/Progress", "Slider.value").get<double>(), 1, 1e-4);
     EXPECT_EQ(a.next(icon(2), "Button.enabled"), true);
     EXPECT_TRUE(a.nextFind("Dirt1").empty()) << "the first rinse takes the dirt";
