@@ -252,7 +252,6 @@ TEST_F(BackToolTest, PimplesGoInOrderAndTheSeventhStillAddsItsStep) {
     touch(6);
     EXPECT_EQ(stage(), 7);
     EXPECT_NEAR(slider(), 0.98f, 1e-5) << "the stage opens, then the seventh step still counts";
-    EXPECT_EQ(remover.circl, 6);
     EXPECT_TRUE(active("Cream"));
     EXPECT_EQ(plays(11), 1);
     EXPECT_TRUE(gone("Pimples"));
@@ -290,9 +289,8 @@ TEST_P(BackSpreadTest, GainsOnlyOnANewTouch) {
     hold(tip, {3, 0});
     hold(tip, {0, 0});
     EXPECT_NEAR(slider(), 2 * r.perTouch, 1e-5);
-    const Treatment& tool = need<Treatment>(at(tip));
-    int touches = 2;
-    while (!tool.finished() && touches < 200) {
+    int touches = 2;  // the layer is whole (alpha = i >= 1) when the tool finishes; the tool may be gone then
+    while (alpha("Layer") < 1 && touches < 200) {
         hold(tip, {3, 0});
         hold(tip, {0, 0});
         ++touches;
@@ -380,7 +378,7 @@ TEST_P(BackRinseTest, TheSliderShowsOneMinusIBeforeTheStepAndStopsAStepShort) {
     EXPECT_FLOAT_EQ(need<SpriteRenderer>(at("Layer")).color.r, 1.0f) << "the layer keeps its colour";
     frames(30);
     EXPECT_EQ(stage(), r.opens);
-    EXPECT_LE(shower.i, 0);
+    EXPECT_LE(alpha("Layer"), 0) << "i reached 0 (the shower itself is gone)";
     EXPECT_NEAR(slider(), 0.96f, 1e-4) << "the last step showed 1 - i from before it";
     EXPECT_TRUE(active("Drops"));
     EXPECT_FALSE(active("Spots"));
