@@ -158,6 +158,7 @@ struct TowelRow {
     int opens;
     const char* shows;  // the field it brings in (nullptr: none)
 };
+inline void PrintTo(const TowelRow& r, std::ostream* os) { *os << r.towel; }
 
 class BackTowelTest : public BackToolTest, public ::testing::WithParamInterface<TowelRow> {
 protected:
@@ -268,6 +269,7 @@ struct SpreadRow {
     float perTouch;  // rate x the physics step
     int opens;
 };
+inline void PrintTo(const SpreadRow& r, std::ostream* os) { *os << r.cls; }
 
 class BackSpreadTest : public BackToolTest, public ::testing::WithParamInterface<SpreadRow> {};
 
@@ -351,6 +353,7 @@ struct RinseRow {
     const char* iconField;
     int opens;
 };
+inline void PrintTo(const RinseRow& r, std::ostream* os) { *os << r.water; }
 
 class BackRinseTest : public BackToolTest, public ::testing::WithParamInterface<RinseRow> {};
 
