@@ -47,15 +47,18 @@ TEST(ShellAnswers, LockedCardShakesSoundsAndSaysHowItOpens) {
 }
 
 TEST(ShellAnswers, UnlockedCardAndStoredContinueGiveNoHint) {
+    // The ASMR game's scene is in the build: its open card and the stored continue both go
+    // straight to it through the loading scene, with no hint on the way.
     TempDir data;
     const auto out = run("setpref ASMR int 5\nsetpref NextScene string ASMRGame\nload MainMenu\nwait 0.5\n"
-                         "tap Canvas/Modes/Viewport/Content/ASMR\nget Menu\nget Canvas/Modes/Viewport/Content/ASMR\n"
-                         "tap Canvas/buttons/Continue\nget Menu\n",
+                         "tap Canvas/Modes/Viewport/Content/ASMR\nscene\npref sceneName\n"
+                         "load MainMenu\nwait 0.5\ntap Canvas/buttons/Continue\nscene\npref sceneName\n",
                          data);
-    ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(component(out[0], "MenuHint")["hint"], "");
-    EXPECT_NE(component(out[1], "Animator")["clip"], "Shake");
-    EXPECT_EQ(component(out[2], "MenuHint")["hint"], "");
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0]["scene"], "FakeLoading");
+    EXPECT_EQ(out[1]["value"], "ASMRGame");
+    EXPECT_EQ(out[2]["scene"], "FakeLoading");
+    EXPECT_EQ(out[3]["value"], "ASMRGame");
 }
 
 TEST(ShellAnswers, ContinueWithNothingStoredSaysPickAFriend) {
