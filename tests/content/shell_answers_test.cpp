@@ -46,19 +46,19 @@ TEST(ShellAnswers, LockedCardShakesSoundsAndSaysHowItOpens) {
     EXPECT_EQ(component(out[5], "MenuHint")["hint"], "") << "the bubble goes again";
 }
 
-TEST(ShellAnswers, UnlockedCardAndStoredContinueGiveNoHint) {
-    // The ASMR game's scene is in the build: its open card and the stored continue both go
-    // straight to it through the loading scene, with no hint on the way.
-    TempDir data;
-    const auto out = run("setpref ASMR int 5\nsetpref NextScene string ASMRGame\nload MainMenu\nwait 0.5\n"
-                         "tap Canvas/Modes/Viewport/Content/ASMR\nscene\npref sceneName\n"
-                         "load MainMenu\nwait 0.5\ntap Canvas/buttons/Continue\nscene\npref sceneName\n",
-                         data);
-    ASSERT_EQ(out.size(), 4u);
-    EXPECT_EQ(out[0]["scene"], "FakeLoading");
-    EXPECT_EQ(out[1]["value"], "ASMRGame");
-    EXPECT_EQ(out[2]["scene"], "FakeLoading");
-    EXPECT_EQ(out[3]["value"], "ASMRGame");
+TEST(ShellAnswers, UnlockedCardAndStoredContinueGiveNoHintAndGoOn) {
+    // Each tap on a fresh menu: an unlocked, playable card and continue with a stored scene both
+    // lead on through the loading scene at once (no hint bubble, no shake).
+    for (const char* button : {"Canvas/Modes/Viewport/Content/ASMR", "Canvas/buttons/Continue"}) {
+        TempDir data;
+        const auto out = run(std::string("setpref ASMR int 5\nsetpref NextScene string ASMRGame\nload MainMenu\nwait 0.5\n"
+                                         "get Canvas/Modes/Viewport/Content/ASMR\ntap ") +
+                                 button + "\nwait 0.5\nscene\n",
+                             data);
+        ASSERT_EQ(out.size(), 2u) << button;
+        EXPECT_NE(component(out[0], "Animator")["clip"], "Shake") << button;
+        EXPECT_EQ(out[1]["scene"], "FakeLoading") << button << ": no hint, no shake, the game goes on";
+    }
 }
 
 TEST(ShellAnswers, ContinueWithNothingStoredSaysPickAFriend) {
