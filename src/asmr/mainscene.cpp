@@ -350,7 +350,7 @@ void Mainscene::colourStep(int n, float step, bool eyesAfter) {
         }
     }});
     if (eyesAfter) {
-        steps.back().act = [this, n, back = steps.back().act] {
+        steps.back().act = [this, back = steps.back().act] {
             back();
             blink(true);
         };
