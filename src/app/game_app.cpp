@@ -13,6 +13,7 @@
 #include "app/driver.hpp"
 #include "app/logging.hpp"
 #include "ads/ad_facade.hpp"
+#include "platform/http.hpp"
 #include "asmr/register.hpp"
 #include "crosspromo/register.hpp"
 #include "demo/register.hpp"
@@ -21,6 +22,7 @@
 #include "platform/audio.hpp"
 #include "platform/frontend.hpp"
 #include "platform/sprite_renderer.hpp"
+#include "shell/friend_colours.hpp"
 #include "platform/tween.hpp"
 #include "platform/ui.hpp"
 #include "platform/sdl_audio.hpp"
@@ -110,6 +112,7 @@ bool readManifest(const std::filesystem::path& contentDir, GameManifest& out, st
 GameApp::GameApp() = default;
 GameApp::~GameApp() {
     SceneCatalog::existsHook = nullptr;
+    publishSpriteStyles({});
     if (engine_) engine_->settings().save();
     stopAudio();
 }
@@ -151,7 +154,13 @@ bool GameApp::init(const GameOptions& options, std::string& error) {
         engine_->setAnalytics(std::make_unique<Analytics>(dataDir_ / "analytics.jsonl"));
     }
     loader_ = std::make_unique<SceneLoader>(content);
-    engine_->setSceneProvider(loader_->provider());
+    // Every scene is built with the picked friend's colours in force (shell/friend_colours.hpp).
+    FriendColours::use(FriendColours::read(content));
+    engine_->setSceneProvider([build = loader_->provider()](Engine& e, const std::string& name, SceneBuild& out,
+                                                             std::string& err) {
+        FriendColours::publishPicked();
+        return build(e, name, out, err);
+    });
     // The shell asks whether a mode's scene is in this build (else "coming soon").
     SceneCatalog::existsHook = [loader = loader_.get()](const std::string& name) {
         const auto names = loader->sceneNames();
@@ -358,6 +367,8 @@ int runMain(int argc, char** argv) {
             "WxH"));
     std::string adsSettings;
     cli.add_option("--ads", adsSettings, "ad simulation: off, or fill=0.8,latency=0.5,showfail=0.1,... (docs/ads.md)");
+    std::string webSettings;
+    cli.add_option("--web", webSettings, "web request bounds: timeout=10,connect=5,bytes=2097152,redirects=5,side=2048");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -383,6 +394,16 @@ int runMain(int argc, char** argv) {
         return 2;
     }
     ads::Simulation::instance().configure(adSim);
+    if (!webSettings.empty()) {
+        web::Limits limits = web::Client::shared().limits();
+        if (std::string webErr; !web::parseLimits(webSettings, limits, webErr)) {
+            std::cerr << "spagame: --web: " << webErr << "\n";
+            return 2;
+        }
+        web::Client::shared().setLimits(limits);
+    }
+    // Only the windowed game opens links in the desktop's browser; the others record them.
+    web::setOpener(o.headless || !o.script.empty() || o.checkContent ? web::Opener::RecordOnly : web::Opener::System);
 
     GameApp app;
     // The ad simulation's thread stops before the engine it reports to goes away.
