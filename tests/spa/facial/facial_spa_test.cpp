@@ -168,5 +168,28 @@ TEST(FacialSpaScene, PlaysFromTheSoapToTheMakeupAndOpensTheBackSpa) {
     EXPECT_EQ(r.get("Canvas/Modes/Viewport/Content/BackSPA", "Button.enabled"), true);
 }
 
+TEST(FacialSpaScene, FromTheMenuALockedLookIsBoughtWithAVideoAndShownLockedUntilItPays) {
+    const std::filesystem::path path = std::filesystem::path(SPA_SOURCE_CONTENT) / ".." / "tests" / "spa" / "facial" / "facial_unlock.script";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::stringstream script;
+    script << in.rdbuf();
+    test::TempDir data;
+    const auto run = test::runScript(script.str(), data.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = run.lines();
+    for (const json& l : lines) EXPECT_FALSE(l.contains("error")) << l.dump();
+    Replies r(lines);
+    EXPECT_EQ(r.next(), (json{{"scene", "MainMenu"}}));
+    EXPECT_EQ(r.next(), (json{{"scene", "FacialSPA"}})) << "the facial card works once \"Facial\" is open";
+    EXPECT_TRUE(active(r.get("Canvas/SoapPopup/Panel/Buttons/Variant3/Lock"))) << "asked for, not paid: still locked";
+    EXPECT_TRUE(r.pref("soap3").is_null());
+    const json ads = r.next();
+    EXPECT_EQ(ads["ads"]["fullScreen"], "sim-live-RewardedVideo") << ads.dump();
+    EXPECT_FALSE(active(r.get("Canvas/SoapPopup/Panel/Buttons/Variant3/Lock"))) << "paid: open";
+    EXPECT_EQ(r.pref("soap3"), 2);
+    EXPECT_EQ(r.get("SoapTool/Soap", "SpriteRenderer.sprite"), "facial/soap_3") << "and chosen";
+}
+
 }  // namespace
 }  // namespace spa
