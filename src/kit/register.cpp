@@ -5,6 +5,7 @@
 #include "kit/effects.hpp"
 #include "kit/my_drag_script.hpp"
 #include "kit/screen_fit.hpp"
+#include "kit/sound_slots.hpp"
 #include "kit/stages.hpp"
 #include "kit/tool_pick.hpp"
 #include "kit/treatment_tool.hpp"
@@ -21,6 +22,7 @@ void registerKitComponents() {
     registerToolPick();
     registerScreenFit();
     registerVariantPopupComponents();
+    registerSoundSlotComponents();
     Registry::instance().add<MyDragScript>();
 }
 
