@@ -205,6 +205,8 @@ TEST(HandSpaScene, PlaysFromTheSoapToTheForwardButton) {
     EXPECT_TRUE(active(a.next("Canvas/Forward")));
     EXPECT_EQ(a.next("Ads", "adsManager.requests"), 6);
     EXPECT_NEAR(a.next("Canvas/SideDock/SideBar", "RectTransform.anchoredPosition")[0].get<double>(), -300, 1e-3);
+    EXPECT_EQ(a.raw(), (json{{"pref", "Hands"}, {"value", nullptr}}));
+    EXPECT_EQ(a.raw(), (json{{"pref", "NextScene"}, {"value", nullptr}}));
     EXPECT_EQ(a.raw(), (json{{"scene", "FakeLoading"}})) << "the forward button goes back through the loading scene";
 }
 
