@@ -46,16 +46,19 @@ TEST(ShellAnswers, LockedCardShakesSoundsAndSaysHowItOpens) {
     EXPECT_EQ(component(out[5], "MenuHint")["hint"], "") << "the bubble goes again";
 }
 
-TEST(ShellAnswers, UnlockedCardAndStoredContinueGiveNoHint) {
-    TempDir data;
-    const auto out = run("setpref ASMR int 5\nsetpref NextScene string ASMRGame\nload MainMenu\nwait 0.5\n"
-                         "tap Canvas/Modes/Viewport/Content/ASMR\nget Menu\nget Canvas/Modes/Viewport/Content/ASMR\n"
-                         "tap Canvas/buttons/Continue\nget Menu\n",
-                         data);
-    ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(component(out[0], "MenuHint")["hint"], "");
-    EXPECT_NE(component(out[1], "Animator")["clip"], "Shake");
-    EXPECT_EQ(component(out[2], "MenuHint")["hint"], "");
+TEST(ShellAnswers, UnlockedCardAndStoredContinueGiveNoHintAndGoOn) {
+    // Each tap on a fresh menu: an unlocked, playable card and continue with a stored scene both
+    // lead on through the loading scene at once (no hint bubble, no shake).
+    for (const char* button : {"Canvas/Modes/Viewport/Content/ASMR", "Canvas/buttons/Continue"}) {
+        TempDir data;
+        const auto out = run(std::string("setpref ASMR int 5\nsetpref NextScene string ASMRGame\nload MainMenu\nwait 0.5\n"
+                                         "get Canvas/Modes/Viewport/Content/ASMR\ntap ") +
+                                 button + "\nwait 0.5\nscene\n",
+                             data);
+        ASSERT_EQ(out.size(), 2u) << button;
+        EXPECT_NE(component(out[0], "Animator")["clip"], "Shake") << button;
+        EXPECT_EQ(out[1]["scene"], "FakeLoading") << button << ": no hint, no shake, the game goes on";
+    }
 }
 
 TEST(ShellAnswers, ContinueWithNothingStoredSaysPickAFriend) {
@@ -97,6 +100,37 @@ TEST(ShellAnswers, EveryScreenShapeReachesTheFirstAndTheLastCard) {
         ASSERT_EQ(out.size(), 2u) << screen;
         EXPECT_EQ(out[0]["value"], 0) << screen << ": the first card under the selector";
         EXPECT_EQ(out[1]["value"], 5) << screen << ": the last card under the selector";
+    }
+}
+
+// The settings fan, open, stays clear of the title (8 % of the screen's height between
+// them) and of the cards below it, from 4:3 to 21:9.
+TEST(ShellAnswers, TheOpenSettingsFanClearsTheTitleAndTheCards) {
+    for (const char* screen : {"1024x768", "1440x1080", "1280x720", "2520x1080"}) {
+        SCOPED_TRACE(screen);
+        TempDir data;
+        const auto r = runScript("load MainMenu\nwait 0.5\ntap Canvas/buttons/Settings/Toggle\nwait 1\nads layout\n",
+                                 data.path(), {"--ads", "off", "--screen", screen});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        const auto out = r.lines();
+        ASSERT_EQ(out.size(), 1u) << r.out;
+        const double height = out[0]["layout"]["screen"][1].get<double>();
+        json title, fan = json::array(), cards = json::array();
+        for (const json& u : out[0]["layout"]["ui"]) {
+            const std::string path = u["path"];
+            if (path == "Canvas/Title") title = u["rect"];
+            if (path.starts_with("Canvas/buttons/Settings/Fan/") && path.find("/Icon") == std::string::npos)
+                fan.push_back(u["rect"]);
+            if (path.starts_with("Canvas/Modes/") && path.ends_with("/Panel")) cards.push_back(u["rect"]);
+        }
+        ASSERT_TRUE(title.is_array());
+        ASSERT_EQ(fan.size(), 3u);
+        ASSERT_FALSE(cards.empty());
+        for (const json& b : fan) {
+            // Rects are [x, y, w, h] in screen pixels, y down.
+            EXPECT_GE(b[0].get<double>() - (title[0].get<double>() + title[2].get<double>()), height * 0.08) << b;
+            for (const json& c : cards) EXPECT_LE(b[1].get<double>() + b[3].get<double>(), c[1].get<double>()) << b << c;
+        }
     }
 }
 
