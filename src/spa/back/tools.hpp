@@ -20,6 +20,11 @@ class SoapS : public ReturnDragTool<SoapS> {
 public:
     static constexpr DragValues values =
         DragValues::free().particles("SoapParticle").pausesAnimation().stopsParticlesWhenCreated();
+    float slideval = 0;  // a content field of the soap's; nothing reads it
+    static void bind(ClassBuilder<SoapS>& b) {
+        Super::bind(b);
+        b.field("slideval", &SoapS::slideval);
+    }
 };
 
 class FirstTowel : public ReturnDragTool<FirstTowel> {

@@ -40,7 +40,11 @@ public:
 
     void awake() override {
         ReturnDragTool<D>::awake();
-        if (!D::work.names.soundManager.empty()) soundManager = SoundManager::get();
+        if (!D::work.names.soundManager.empty() && D::work.soundLookUp == LookUp::WhenCreated) soundManager = SoundManager::get();
+    }
+    void start() override {
+        ReturnDragTool<D>::start();
+        if (!D::work.names.soundManager.empty() && D::work.soundLookUp == LookUp::WhenSceneStarts) soundManager = SoundManager::get();
     }
     void onTriggerEnter(Collider& other) override {
         if (D::work.when == Overlap::Starts && passes(other)) hit(other);

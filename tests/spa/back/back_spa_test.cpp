@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/driver_answers.hpp"
 #include "support/run_game.hpp"
 
 namespace spa {
@@ -15,44 +16,15 @@ namespace {
 
 using nlohmann::json;
 
-// The driver's answers in order: each query's answer is the next line about that path (and
-// field), so the checks read like the script.
-class Answers {
-public:
-    explicit Answers(std::vector<json> lines) : lines_(std::move(lines)) {}
-    json next(const std::string& path, const std::string& field = {}) {
-        for (; at_ < lines_.size(); ++at_) {
-            const json& l = lines_[at_];
-            if (!l.is_object() || l.value("path", "") != path) continue;
-            if (field.empty() != !l.contains("field")) continue;
-            if (!field.empty() && l["field"] != field) continue;
-            ++at_;
-            return field.empty() ? l : l["value"];
-        }
-        ADD_FAILURE() << "no answer for " << path << " " << field;
-        return nullptr;
-    }
-    json nextKey(const std::string& kind, const std::string& name, const std::string& member) {
-        for (; at_ < lines_.size(); ++at_)
-            if (lines_[at_].is_object() && lines_[at_].value(kind, "") == name) return lines_[at_++][member];
-        ADD_FAILURE() << "no answer for " << kind << " " << name;
-        return nullptr;
-    }
-    json nextPref(const std::string& key) { return nextKey("pref", key, "value"); }
-    json nextFind(const std::string& name) { return nextKey("find", name, "paths"); }
-    json nextScene() {
-        for (; at_ < lines_.size(); ++at_)
-            if (lines_[at_].is_object() && lines_[at_].contains("scene")) return lines_[at_++]["scene"];
-        ADD_FAILURE() << "no scene answer";
-        return nullptr;
-    }
+// What "find NAME" answered (each name is asked once in the script).
+json found(const std::vector<json>& lines, const std::string& name) {
+    for (const json& l : lines)
+        if (l.is_object() && l.value("find", "") == name) return l["paths"];
+    ADD_FAILURE() << "no answer for find " << name;
+    return json::array();
+}
 
-private:
-    std::vector<json> lines_;
-    std::size_t at_ = 0;
-};
-
-bool active(const json& object) { return object.is_object() && object["activeInHierarchy"] == true; }
+using test::active;
 std::string icon(int k) { return "Canvas/ToolBar/Content/Icon" + std::to_string(k); }
 
 TEST(BackSpaScene, PlaysFromTheSoapToTheForwardButtonAndOpensTheFootSpa) {
@@ -68,7 +40,7 @@ TEST(BackSpaScene, PlaysFromTheSoapToTheForwardButtonAndOpensTheFootSpa) {
         ASSERT_TRUE(l.is_object()) << l;
         EXPECT_FALSE(l.contains("error")) << l.dump();
     }
-    Answers a(lines);
+    test::Answers a(lines);
     EXPECT_EQ(a.nextScene(), "BackSPA");
 
     // Stage 0: the soap's button alone; the scene's start asked for an interstitial. The
@@ -81,9 +53,12 @@ TEST(BackSpaScene, PlaysFromTheSoapToTheForwardButtonAndOpensTheFootSpa) {
     // Soap, shower, towel: 40 x 0.025, 40 x 0.025, 10 x 0.1, each a full slider.
     EXPECT_NEAR(a.next("Canvas/Progress", "Slider.value").get<double>(), 1, 1e-4);
     EXPECT_EQ(a.next(icon(1), "Button.enabled"), true);
+    const json head = a.next("Tools/Shower1");
+    EXPECT_NEAR(head["position"][0].get<double>(), -2, 1e-3);
+    EXPECT_NEAR(head["position"][1].get<double>(), -6, 1e-3) << "the shower head never rises above y = -6";
     EXPECT_NEAR(a.next("Canvas/Progress", "Slider.value").get<double>(), 1, 1e-4);
     EXPECT_EQ(a.next(icon(2), "Button.enabled"), true);
-    EXPECT_TRUE(a.nextFind("Dirt1").empty()) << "the first rinse takes the dirt";
+    EXPECT_TRUE(found(lines, "Dirt1").empty()) << "the first rinse takes the dirt";
     EXPECT_NEAR(a.next("Canvas/Progress", "Slider.value").get<double>(), 1, 1e-4);
     EXPECT_EQ(a.next(icon(3), "Button.enabled"), true);
     EXPECT_EQ(a.next("Ads", "adsManager.requests"), 2) << "stage 3 asks for one";
@@ -121,7 +96,7 @@ TEST(BackSpaScene, PlaysFromTheSoapToTheForwardButtonAndOpensTheFootSpa) {
     EXPECT_NEAR((opened - shown.back().second) * kSample, 0.1, 0.051) << "0.1 s after \"00\"";
     EXPECT_NEAR(a.next("Canvas/ToolBar/Content")["position"][1].get<double>(), -10 + 1.7777778, 1e-3)
         << "stage 4 is the first to scroll the icons one step";
-    EXPECT_TRUE(a.nextFind("WaxBrush").empty()) << "the brush goes with the clock";
+    EXPECT_TRUE(found(lines, "WaxBrush").empty()) << "the brush goes with the clock";
 
     // Wax shower: the slider shows 1 - i from before the step, so it stops one step short.
     EXPECT_NEAR(a.next("Canvas/Progress", "Slider.value").get<double>(), 0.96, 1e-4);

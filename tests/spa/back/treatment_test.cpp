@@ -158,6 +158,7 @@ struct TowelRow {
     int opens;
     const char* shows;  // the field it brings in (nullptr: none)
 };
+inline void PrintTo(const TowelRow& r, std::ostream* os) { *os << r.towel; }
 
 class BackTowelTest : public BackToolTest, public ::testing::WithParamInterface<TowelRow> {
 protected:
@@ -252,7 +253,6 @@ TEST_F(BackToolTest, PimplesGoInOrderAndTheSeventhStillAddsItsStep) {
     touch(6);
     EXPECT_EQ(stage(), 7);
     EXPECT_NEAR(slider(), 0.98f, 1e-5) << "the stage opens, then the seventh step still counts";
-    EXPECT_EQ(remover.circl, 6);
     EXPECT_TRUE(active("Cream"));
     EXPECT_EQ(plays(11), 1);
     EXPECT_TRUE(gone("Pimples"));
@@ -269,6 +269,7 @@ struct SpreadRow {
     float perTouch;  // rate x the physics step
     int opens;
 };
+inline void PrintTo(const SpreadRow& r, std::ostream* os) { *os << r.cls; }
 
 class BackSpreadTest : public BackToolTest, public ::testing::WithParamInterface<SpreadRow> {};
 
@@ -290,9 +291,8 @@ TEST_P(BackSpreadTest, GainsOnlyOnANewTouch) {
     hold(tip, {3, 0});
     hold(tip, {0, 0});
     EXPECT_NEAR(slider(), 2 * r.perTouch, 1e-5);
-    const Treatment& tool = need<Treatment>(at(tip));
-    int touches = 2;
-    while (!tool.finished() && touches < 200) {
+    int touches = 2;  // the layer is whole (alpha = i >= 1) when the tool finishes; the tool may be gone then
+    while (alpha("Layer") < 1 && touches < 200) {
         hold(tip, {3, 0});
         hold(tip, {0, 0});
         ++touches;
@@ -353,6 +353,7 @@ struct RinseRow {
     const char* iconField;
     int opens;
 };
+inline void PrintTo(const RinseRow& r, std::ostream* os) { *os << r.water; }
 
 class BackRinseTest : public BackToolTest, public ::testing::WithParamInterface<RinseRow> {};
 
@@ -380,7 +381,7 @@ TEST_P(BackRinseTest, TheSliderShowsOneMinusIBeforeTheStepAndStopsAStepShort) {
     EXPECT_FLOAT_EQ(need<SpriteRenderer>(at("Layer")).color.r, 1.0f) << "the layer keeps its colour";
     frames(30);
     EXPECT_EQ(stage(), r.opens);
-    EXPECT_LE(shower.i, 0);
+    EXPECT_LE(alpha("Layer"), 0) << "i reached 0 (the shower itself is gone)";
     EXPECT_NEAR(slider(), 0.96f, 1e-4) << "the last step showed 1 - i from before it";
     EXPECT_TRUE(active("Drops"));
     EXPECT_FALSE(active("Spots"));

@@ -2,8 +2,9 @@
 // hair spa's controller, slider and sound manager: the counted tools (tweezers, remover, shampoo,
 // shower) finish exactly on their last target and never with one target too few; the rate tools
 // (towel, dryer, brush) finish on the physics step in which their progress reaches 1; the eyes
-// shut and open with the shampoo and the shower; overlaps of other names, and the half of a
-// carried-and-treating tool that is not its tip, change nothing.
+// shut and open with the shampoo and the shower, and the bar's blink never reopens them; overlaps
+// of other names, and the half of a carried-and-treating tool that is not its tip, change
+// nothing; the dryer's two looks and the shampoo bottle's tilt.
 #include <cmath>
 #include <sstream>
 
@@ -305,6 +306,47 @@ TEST_F(HairToolScene, AWetHairFadedToNothingGoesTheStepAfter) {
     EXPECT_FALSE(wet.activeSelf()) << "but in the next";
     EXPECT_LT(tool<HairTowel>().slideval, 1) << "the towel's own progress is what ends the stage";
     EXPECT_FALSE(buttonOn(5));
+}
+
+// ---- the shampoo bottle's tilt and the bar's blink ----------------------------------------------
+
+TEST_F(HairToolScene, TheBottleTipsOverTheHeadsLeftSideAndStandsUpAgain) {
+    build(R"({"name": "LeftCollission", "position": [-3, 0], "components": [{"type": "BoxCollider2D", "size": [1, 3]}]},
+             {"name": "Bottle", "position": [3, 0], "components": [{"type": "BoxCollider2D", "size": [1, 1.6]}, {"type": "FlipShampooo"},
+               {"type": "TweenAnimation", "id": "Flip2", "autoPlay": false, "fields": {"type": "Rotate"}, "to": [0, 0, -28], "duration": 0.3},
+               {"type": "TweenAnimation", "id": "Flip1", "autoPlay": false, "fields": {"type": "Rotate"}, "to": [0, 0, 0], "duration": 0.3,
+                "allowDuplicate": true}]},
+             {"name": "Other", "position": [0, 0], "components": [{"type": "BoxCollider2D", "size": [1, 3]}]})");
+    GameObject& bottle = *engine.findByPath("Bottle");
+    frame();
+    bottle.transform().setPosition({0, 0, 0});  // over something else: nothing
+    frames(30);
+    EXPECT_NEAR(bottle.transform().rotationZ(), 0, 1e-3);
+    bottle.transform().setPosition({-3, 0, 0});
+    frames(30);
+    EXPECT_NEAR(bottle.transform().rotationZ(), -28, 1e-2);
+    bottle.transform().setPosition({3, 0, 0});
+    frames(30);
+    EXPECT_NEAR(bottle.transform().rotationZ(), 0, 1e-2);
+}
+
+// The scene's eye pictures: the bar's blink works inside the tools' open eyes, so while the
+// shampoo keeps them shut a blink shows nothing and reopens nothing.
+TEST_F(HairToolScene, ABlinkNeverOpensEyesTheShampooShut) {
+    build(R"({"name": "Eyes", "children": [{"name": "Open"}, {"name": "Blink", "active": false}]},
+             {"name": "EyesClosed", "active": false},
+             {"name": "Bar", "components": [{"type": "HairBarAtom", "openeyes": "Eyes/Open", "closeeyes": "Eyes/Blink"}]})");
+    frame();
+    treatment::eyesClosed(engine.findByPath("Eyes"), engine.findByPath("EyesClosed"));
+    for (int f = 0; f < 600; ++f) {  // ten seconds: two blinks
+        frame();
+        ASSERT_FALSE(activeAt("Eyes/Open")) << "frame " << f;
+        ASSERT_FALSE(activeAt("Eyes/Blink")) << "frame " << f;
+        ASSERT_TRUE(activeAt("EyesClosed")) << "frame " << f;
+    }
+    treatment::eyesOpen(engine.findByPath("Eyes"), engine.findByPath("EyesClosed"));
+    frame();
+    EXPECT_NE(activeAt("Eyes/Open"), activeAt("Eyes/Blink")) << "open, or in the middle of a blink";
 }
 
 // ---- the dryer's looks ------------------------------------------------------------------------
