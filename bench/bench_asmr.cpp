@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/game_app.hpp"
 #include "asmr/mainscene.hpp"
+#include "scene_bench.hpp"
 #include "platform/engine.hpp"
 #include "platform/physics.hpp"
 #include "platform/renderer.hpp"
@@ -22,36 +22,11 @@
 
 namespace {
 
-const spa::SceneLoader& loader() {
-    static const spa::SceneLoader l = [] {
-        spa::registerAllComponents();
-        return spa::SceneLoader(SPA_SOURCE_CONTENT);
-    }();
-    return l;
-}
+using spa::bench::loadScene;
 
-std::unique_ptr<spa::Engine> loaded(benchmark::State& state) {
-    auto engine = std::make_unique<spa::Engine>();
-    engine->setScreenSize({1280, 720});
-    engine->setSceneProvider(loader().provider());
-    std::string error;
-    if (!engine->loadSceneNow("ASMRGame", &error)) {
-        state.SkipWithError(error.c_str());
-        return nullptr;
-    }
-    return engine;
-}
+std::unique_ptr<spa::Engine> loaded(benchmark::State& state) { return loadScene(state, "ASMRGame"); }
 
-void BM_AsmrSceneLoad(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::err);
-    for (auto _ : state) {
-        auto engine = loaded(state);
-        if (!engine) break;
-        state.PauseTiming();
-        engine.reset();
-        state.ResumeTiming();
-    }
-}
+void BM_AsmrSceneLoad(benchmark::State& state) { spa::bench::sceneLoad(state, "ASMRGame"); }
 BENCHMARK(BM_AsmrSceneLoad)->Unit(benchmark::kMillisecond);
 
 // The soap live on its 80 spots, the wipe-in (all three gates open) and the wipe-out running.
@@ -106,26 +81,9 @@ void BM_AsmrBusiestFrame(benchmark::State& state) {
 BENCHMARK(BM_AsmrBusiestFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 void BM_AsmrHeadlessDraw(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::err);
     Busy busy(state);
     if (!busy.engine) return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-    const SDL_Rect area{0, 0, 1280, 720};
-    spa::RendererOptions o;
-    o.contentDir = SPA_SOURCE_CONTENT;
-    auto renderer = std::make_unique<spa::Renderer>(sdl, o);
-    renderer->draw(*busy.engine, area);  // the first frame rasterises the sprites
-    for (auto _ : state) {
-        state.PauseTiming();
-        busy.step();
-        state.ResumeTiming();
-        renderer->draw(*busy.engine, area);
-        SDL_RenderFlush(sdl);
-    }
-    renderer.reset();
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
+    spa::bench::headlessDraw(state, *busy.engine, [&] { busy.step(); });
 }
 BENCHMARK(BM_AsmrHeadlessDraw)->Unit(benchmark::kMillisecond)->Iterations(100);
 

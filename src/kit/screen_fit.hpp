@@ -6,7 +6,7 @@
 // moves its icons by one icon).
 //
 //   { "name": "Main Camera", "components": [ { "type": "Camera", "orthographicSize": 5 },
-//                                            { "type": "ScreenFit", "minWidth": 17.78, "canvases": ["Canvas"] } ] }
+//                                            { "type": "ScreenFit", "minWidth": 17.77, "canvases": ["Canvas"] } ] }
 #pragma once
 
 #include <vector>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/driver_answers.hpp"
 #include "support/run_game.hpp"
 
 namespace spa {
@@ -19,38 +20,16 @@ namespace fs = std::filesystem;
 
 constexpr int kFramesPerSecond = 60;
 
-// The driver's answers in script order.
-class Answers {
-public:
-    explicit Answers(std::vector<json> lines) : lines_(std::move(lines)) {}
-    // The next answer, which must be about path (and field, when given).
-    json next(const std::string& path, const std::string& field = {}) {
-        if (at_ >= lines_.size()) {
-            ADD_FAILURE() << "no answer left for " << path << " " << field;
-            return nullptr;
-        }
-        const json& l = lines_[at_++];
-        EXPECT_EQ(l.value("path", ""), path) << l.dump().substr(0, 200);
-        if (!field.empty()) {
-            EXPECT_EQ(l.value("field", ""), field) << path;
-            return l.value("value", json());
-        }
-        return l;
-    }
-    // n frame-by-frame samples of one query.
-    std::vector<json> samples(int n, const std::string& path, const std::string& field = {}) {
-        std::vector<json> out;
-        for (int k = 0; k < n; ++k) out.push_back(next(path, field));
-        return out;
-    }
-    const json& raw() { return lines_.at(at_++); }
+using test::active;
+using test::Answers;
 
-private:
-    std::vector<json> lines_;
-    std::size_t at_ = 0;
-};
+// n frame-by-frame samples of one query.
+std::vector<json> samples(Answers& a, int n, const std::string& path, const std::string& field = {}) {
+    std::vector<json> out;
+    for (int k = 0; k < n; ++k) out.push_back(a.next(path, field));
+    return out;
+}
 
-bool active(const json& o) { return o.is_object() && o.value("activeInHierarchy", false); }
 double scaleX(const json& o) { return o["scale"][0].get<double>(); }
 
 // The index of the first sample that satisfies pred, or -1.
@@ -73,7 +52,7 @@ TEST(HandSpaScene, PlaysFromTheSoapToTheForwardButton) {
         ASSERT_FALSE(l.contains("error")) << l.dump();
     }
     Answers a(lines);
-    EXPECT_EQ(a.raw(), (json{{"scene", "HandSPA"}}));
+    EXPECT_EQ(a.nextScene(), "HandSPA");
 
     // Stage 0 open; the scene's start asked for the first interstitial.
     EXPECT_EQ(a.next("Ads", "adsManager.requests"), 1);
@@ -106,7 +85,7 @@ TEST(HandSpaScene, PlaysFromTheSoapToTheForwardButton) {
     EXPECT_EQ(a.next("Ads", "adsManager.requests"), 2);
 
     // Wax: the frame the slider fills, then the clock; "00" and, 0.1 s later, stage 4.
-    const auto fill = a.samples(14, "Canvas/Progress", "Slider.value");
+    const auto fill = samples(a, 14, "Canvas/Progress", "Slider.value");
     const int filled = firstWhere(fill, [](const json& v) { return v.get<double>() >= 1.0; });
     ASSERT_GT(filled, 0) << "the slider fills within the sampled frames, not before";
     EXPECT_EQ(a.next("Tools/WaxTool/ChildWax2", "BoxCollider2D.enabled"), false) << "the tool stops sensing";
@@ -139,7 +118,7 @@ TEST(HandSpaScene, PlaysFromTheSoapToTheForwardButton) {
     EXPECT_TRUE(active(a.next("Tools/Hand1Button"))) << "the cream brings the remover, not a new stage";
     EXPECT_EQ(a.next("Tools/Hand1Button", "HandMoistureRemove.i"), 1);
     EXPECT_FALSE(active(a.next("AfterWash")));
-    const auto woke = a.samples(7, "AfterWash");
+    const auto woke = samples(a, 7, "AfterWash");
     const int washEnd = firstWhere(woke, active);
     ASSERT_GE(washEnd, 0) << "the fourth wipe ends the wash";
     EXPECT_EQ(a.next("Canvas/Dock/ToolBar/Content/Cream", "Button.enabled"), false);
@@ -147,7 +126,7 @@ TEST(HandSpaScene, PlaysFromTheSoapToTheForwardButton) {
     EXPECT_EQ(a.next("Ads", "adsManager.requests"), 3) << "the nail care's first run; no stage 7";
 
     // The side bar starts in 4.2 s after the wash ends.
-    const auto bar = a.samples(40, "Canvas/SideDock/SideBar", "RectTransform.anchoredPosition");
+    const auto bar = samples(a, 40, "Canvas/SideDock/SideBar", "RectTransform.anchoredPosition");
     const int moved = firstWhere(bar, [](const json& v) { return v[0].get<double>() > -299.9; });
     ASSERT_GT(moved, 0);
     EXPECT_NEAR((6 - washEnd) + 1 + 234 + moved, 4.2 * kFramesPerSecond, 2);
@@ -205,7 +184,9 @@ TEST(HandSpaScene, PlaysFromTheSoapToTheForwardButton) {
     EXPECT_TRUE(active(a.next("Canvas/Forward")));
     EXPECT_EQ(a.next("Ads", "adsManager.requests"), 6);
     EXPECT_NEAR(a.next("Canvas/SideDock/SideBar", "RectTransform.anchoredPosition")[0].get<double>(), -300, 1e-3);
-    EXPECT_EQ(a.raw(), (json{{"scene", "FakeLoading"}})) << "the forward button goes back through the loading scene";
+    EXPECT_EQ(a.nextPref("Hands"), nullptr);
+    EXPECT_EQ(a.nextPref("NextScene"), nullptr);
+    EXPECT_EQ(a.nextScene(), "FakeLoading") << "the forward button goes back through the loading scene";
 }
 
 }  // namespace
