@@ -69,9 +69,10 @@ void pumpAds() {
     auto& sim = ads::Simulation::instance();
     sim.frameTick(Time::frameCount(), Time::unscaledDeltaTime());
     ads::MainLoopExecutor::instance().drain();
-    // A full-screen ad has the phone's sound to itself: the game's sound is ducked while it is
-    // up and comes back when it closes (the game's own timing runs on underneath).
-    const bool adUp = sim.fullScreenOpen();
+    // A full-screen ad, or the consent form a parent reads, has the phone's sound to itself:
+    // the game's sound is ducked while it is up and comes back when it closes (the game's own
+    // timing runs on underneath).
+    const bool adUp = sim.fullScreenOpen() || sim.consentFormShowing();
     if (audioBackend().ducked() != adUp) audioBackend().setDucked(adUp);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/audio.hpp"
 #include "platform/frontend.hpp"
 #include "platform/sprite_renderer.hpp"
+#include "shell/friend_colours.hpp"
 #include "platform/tween.hpp"
 #include "platform/ui.hpp"
 #include "platform/sdl_audio.hpp"
@@ -111,6 +112,7 @@ bool readManifest(const std::filesystem::path& contentDir, GameManifest& out, st
 GameApp::GameApp() = default;
 GameApp::~GameApp() {
     SceneCatalog::existsHook = nullptr;
+    publishSpriteStyles({});
     if (engine_) engine_->settings().save();
     stopAudio();
 }
@@ -152,7 +154,13 @@ bool GameApp::init(const GameOptions& options, std::string& error) {
         engine_->setAnalytics(std::make_unique<Analytics>(dataDir_ / "analytics.jsonl"));
     }
     loader_ = std::make_unique<SceneLoader>(content);
-    engine_->setSceneProvider(loader_->provider());
+    // Every scene is built with the picked friend's colours in force (shell/friend_colours.hpp).
+    FriendColours::use(FriendColours::read(content));
+    engine_->setSceneProvider([build = loader_->provider()](Engine& e, const std::string& name, SceneBuild& out,
+                                                             std::string& err) {
+        FriendColours::publishPicked();
+        return build(e, name, out, err);
+    });
     // The shell asks whether a mode's scene is in this build (else "coming soon").
     SceneCatalog::existsHook = [loader = loader_.get()](const std::string& name) {
         const auto names = loader->sceneNames();

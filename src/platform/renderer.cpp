@@ -519,8 +519,13 @@ struct Renderer::Impl {
     // The sprite's texture for showing it at pw x ph pixels.
     Tex* spriteTexture(const std::string& name, float pw, float ph) {
         if (!(pw >= 0.5f) || !(ph >= 0.5f) || !std::isfinite(pw) || !std::isfinite(ph)) return nullptr;
-        pw = std::min(pw, static_cast<float>(kMaxSpriteSide));
-        ph = std::min(ph, static_cast<float>(kMaxSpriteSide));
+        // Past the raster cap the texture is made smaller at the same aspect and drawn scaled
+        // up, so a huge backdrop is soft, never squashed.
+        if (const float big = std::max(pw, ph); big > static_cast<float>(kMaxSpriteSide)) {
+            const float k = static_cast<float>(kMaxSpriteSide) / big;
+            pw = std::max(1.0f, pw * k);
+            ph = std::max(1.0f, ph * k);
+        }
         auto& list = spriteTex[name];
         Tex* best = nullptr;
         float bestErr = kSizeTolerance;
@@ -1263,17 +1268,32 @@ struct Renderer::Impl {
         }
         const Quad q = uiQuad(*el.rect, el.canvas, rc);
         if (!q.finiteAll() || !overlaps(q.bounds(), clip ? *clip : area)) return;
+        const float fill = img.type == ImageType::Filled ? img.fillAmount() : 1.0f;
+        // Covering: the share of the picture the rect shows (1 = all) and where the crop starts.
+        float showX = 1, showY = 1, fromX = 0, fromY = 0;
+        if (!img.sprite.empty() && img.cover && fill >= 1) {
+            if (auto n = lib.nativeSize(img.sprite); n && n->x > 0 && n->y > 0) {
+                const float k = std::max(rc.width / n->x, rc.height / n->y);
+                showX = std::clamp(rc.width / (n->x * k), 0.0f, 1.0f);
+                showY = std::clamp(rc.height / (n->y * k), 0.0f, 1.0f);
+                const Vec2 at{clamp01(img.coverAlign.x), clamp01(img.coverAlign.y)};
+                fromX = (1 - showX) * at.x;
+                fromY = (1 - showY) * (1 - at.y);  // textures run top down
+            }
+        }
         Tex* t = nullptr;
         if (!img.sprite.empty()) {
-            t = spriteTexture(img.sprite, length(q.tr - q.tl), length(q.bl - q.tl));
+            t = spriteTexture(img.sprite, length(q.tr - q.tl) / showX, length(q.bl - q.tl) / showY);
             if (!t) return;
         }
         ++st.uiElements;
-        const float fill = img.type == ImageType::Filled ? img.fillAmount() : 1.0f;
         if (fill <= 0) return;
         const int tw = t ? t->w : 1, th = t ? t->h : 1;
         if (fill >= 1) {
-            if (t) drawQuad(*t, q, {0, 0, tw, th}, c);
+            const auto px = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
+            if (t && (showX < 1 || showY < 1))
+                drawQuad(*t, q, {px(fromX, tw), px(fromY, th), std::max(1, px(showX, tw)), std::max(1, px(showY, th))}, c);
+            else if (t) drawQuad(*t, q, {0, 0, tw, th}, c);
             else fillQuad(q, c);
             return;
         }
@@ -1473,6 +1493,38 @@ struct Renderer::Impl {
         return best;
     }
 
+    // Takes the stylesheets game code published, when they moved, and frees the textures of
+    // the sprites whose stylesheet changed (plain names: the default; "name@s": style s).
+    std::uint64_t stylesVersion = 0;
+    void syncStyles() {
+        const std::uint64_t v = publishedSpriteStylesVersion();
+        if (v == stylesVersion) return;
+        stylesVersion = v;
+        const SpriteStyles before = lib.styles();
+        lib.setStyles(publishedSpriteStyles());
+        const SpriteStyles& now = lib.styles();
+        if (now == before) return;
+        auto css = [](const SpriteStyles& set, std::string_view style) -> const std::string* {
+            if (style.empty()) return &set.stylesheet;
+            const auto it = set.named.find(style);
+            return it == set.named.end() ? nullptr : &it->second;
+        };
+        for (auto it = spriteTex.begin(); it != spriteTex.end();) {
+            const std::string_view style = splitSpriteName(it->first).style;
+            if (!lib.lookup(it->first).styled) {
+                ++it;
+                continue;
+            }
+            const std::string *a = css(before, style), *b = css(now, style);
+            if ((a == nullptr) == (b == nullptr) && (a == nullptr || *a == *b)) {
+                ++it;
+                continue;
+            }
+            for (Tex& t : it->second) destroyTex(t);
+            it = spriteTex.erase(it);
+        }
+    }
+
     std::size_t spriteTexCount() const {
         std::size_t n = 0;
         for (auto& [k, list] : spriteTex) n += list.size();
@@ -1497,6 +1549,7 @@ Renderer::~Renderer() {
 void Renderer::draw(Engine& e, const SDL_Rect& area) {
     Impl& m = *impl_;
     ++m.frame;
+    m.syncStyles();
     m.turnedThisFrame = 0;
     m.variantsThisFrame = 0;
     m.st.sprites = m.st.uiElements = m.st.particles = 0;

@@ -20,6 +20,9 @@
 // and kept per (sprite, pixel size); a sprite shown within 10 % of a size already made
 // (a tween's punch, a slider's fill growing) reuses that texture, scaled, so an animation
 // costs a few rasters once instead of one per frame. Textures not used for a while are freed.
+// Sprites are drawn with the stylesheets game code published (platform/sprites.hpp): before a
+// frame the renderer hands a changed set to its library and frees the textures of the sprites
+// whose stylesheet changed.
 // Text is rendered once per (string, size, wrap width, alignment) the same way.
 //
 // Bad content draws something visible and says so once: a missing sprite or picture is the

@@ -2098,8 +2098,9 @@ NameCheck SceneLoader::contentNames() const {
         switch (what) {
             case Names::Sprite:
                 if (auto bad = spriteNameProblem(value)) return "sprite " + quoteName(value) + ": " + *bad;
-                if (!fs::is_regular_file(dir / "sprites" / (value + ".svg"), ec))
-                    return "there is no sprite " + quoteName(value) + " (no " + value + ".svg in " +
+                if (const std::string file(splitSpriteName(value).file);
+                    !fs::is_regular_file(dir / "sprites" / (file + ".svg"), ec))
+                    return "there is no sprite " + quoteName(value) + " (no " + file + ".svg in " +
                            (dir / "sprites").string() + ")";
                 return {};
             case Names::SoundClip:

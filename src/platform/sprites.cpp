@@ -11,6 +11,10 @@
 // - A problem is decided once per name, when the name is first seen, and logged right there;
 //   later draws of that name only get the placeholder, silently. A document that parses but
 //   fails to draw later is turned into a placeholder the same way, once.
+// - Stylesheets are interned: the raster key holds a small id per stylesheet text (0: none),
+//   so a key stays three words and one. A sprite keeps its file's bytes and parses them again
+//   (a few KiB, well under a millisecond) when it is drawn under a stylesheet its current
+//   document was not made for.
 #include "platform/sprites.hpp"
 
 #include <SDL.h>
@@ -25,6 +29,7 @@
 #include <cstring>
 #include <functional>
 #include <list>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -240,7 +245,24 @@ struct StringHash {
 
 }  // namespace
 
-std::optional<std::string> spriteNameProblem(std::string_view name) {
+SpriteNameParts splitSpriteName(std::string_view name) {
+    const std::size_t at = name.find('@');
+    if (at == std::string_view::npos) return {name, {}};
+    return {name.substr(0, at), name.substr(at + 1)};
+}
+
+std::optional<std::string> spriteNameProblem(std::string_view fullName) {
+    if (fullName.empty()) return "the name is empty";
+    if (fullName.size() > kMaxNameLength)
+        return "the name is longer than " + std::to_string(kMaxNameLength) + " characters";
+    const auto [name, style] = splitSpriteName(fullName);
+    if (name.size() != fullName.size()) {
+        if (name.empty()) return "the name has no file before '@'";
+        if (style.empty()) return "the style after '@' is empty";
+        for (const char c : style)
+            if (!isNameChar(c))
+                return describeChar(c) + " is not allowed in a style name (letters, digits, '_', '-')";
+    }
     if (name.empty()) return "the name is empty";
     if (name.size() > kMaxNameLength)
         return "the name is longer than " + std::to_string(kMaxNameLength) + " characters";
@@ -264,10 +286,66 @@ std::optional<std::string> spriteNameProblem(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> spriteStylesheetProblem(std::string_view css) {
+    if (css.empty()) return std::nullopt;
+    if (css.size() > kMaxStylesheetBytes)
+        return "the stylesheet is longer than " + std::to_string(kMaxStylesheetBytes >> 10) + " KiB";
+    if (!g_utf8_validate(css.data(), static_cast<gssize>(css.size()), nullptr))
+        return "the stylesheet is not UTF-8 text (or holds a NUL byte)";
+    // librsvg drops what it cannot parse without a word, so a stray brace would silently
+    // cost every rule after it: braces must pair up (outside comments and strings).
+    int depth = 0;
+    for (std::size_t i = 0; i < css.size(); ++i) {
+        const char c = css[i];
+        if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+            const std::size_t end = css.find("*/", i + 2);
+            if (end == std::string_view::npos) return "a comment in the stylesheet is never closed";
+            i = end + 1;
+        } else if (c == '"' || c == '\'') {
+            const std::size_t end = css.find(c, i + 1);
+            if (end == std::string_view::npos) return "a quoted string in the stylesheet is never closed";
+            i = end;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth < 0) {
+            return "a '}' in the stylesheet closes nothing (at byte " + std::to_string(i) + ")";
+        }
+    }
+    if (depth != 0) return "a '{' in the stylesheet is never closed";
+    static constexpr char kTiny[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>";
+    GError* err = nullptr;
+    HandlePtr probe(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kTiny), sizeof kTiny - 1, &err));
+    if (err) g_clear_error(&err);
+    if (probe && !rsvg_handle_set_stylesheet(probe.get(), reinterpret_cast<const guint8*>(css.data()), css.size(), &err))
+        return "librsvg refused the stylesheet: " + takeError(err, "no reason given");
+    if (err) g_clear_error(&err);
+    return std::nullopt;
+}
+
+namespace {
+SpriteStyles& publishedStyles() {
+    static SpriteStyles styles;
+    return styles;
+}
+std::uint64_t& publishedVersion() {
+    static std::uint64_t version = 0;
+    return version;
+}
+}  // namespace
+
+void publishSpriteStyles(SpriteStyles styles) {
+    if (styles == publishedStyles()) return;
+    publishedStyles() = std::move(styles);
+    ++publishedVersion();
+}
+const SpriteStyles& publishedSpriteStyles() { return publishedStyles(); }
+std::uint64_t publishedSpriteStylesVersion() { return publishedVersion(); }
+
 struct SpriteLibrary::Impl {
     struct Sprite;
     struct Raster {
         Sprite* owner;
+        int css;  // the stylesheet's id
         int w, h;
         SDL_Surface* surface;
         std::size_t bytes;
@@ -275,12 +353,17 @@ struct SpriteLibrary::Impl {
     using Lru = std::list<Raster>;  // front: most recently used
     struct Sprite {
         SpriteInfo info;
+        std::string style;   // after '@' in the name; empty: the default stylesheet
+        std::string bytes;   // the file, to parse again under another stylesheet
         HandlePtr handle;
+        int handleCss = 0;   // the stylesheet the handle was made with
         bool sizeReported = false;
         bool memoryReported = false;
+        bool styleReported = false;
     };
     struct Key {
         const Sprite* sprite;
+        int css;
         int w, h;
         friend bool operator==(const Key&, const Key&) = default;
     };
@@ -289,7 +372,8 @@ struct SpriteLibrary::Impl {
             const std::size_t p = std::hash<const void*>{}(k.sprite);
             const auto wh = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.w)) << 32) |
                             static_cast<std::uint32_t>(k.h);
-            return p ^ (std::hash<std::uint64_t>{}(wh) + 0x9e3779b97f4a7c15ull + (p << 6) + (p >> 2));
+            const std::size_t q = std::hash<std::uint64_t>{}(wh ^ (static_cast<std::uint64_t>(k.css) * 0x9e3779b97f4a7c15ull));
+            return p ^ (q + 0x9e3779b97f4a7c15ull + (p << 6) + (p >> 2));
         }
     };
 
@@ -300,6 +384,10 @@ struct SpriteLibrary::Impl {
     Lru lru;
     std::unordered_map<Key, Lru::iterator, KeyHash> index;
     SpriteCacheStats stats;
+    SpriteStyles styles;
+    std::unordered_map<std::string, int, StringHash, std::equal_to<>> cssIds{{std::string(), 0}};
+    std::vector<const std::string*> cssTexts{&cssIds.begin()->first};  // by id
+    std::set<std::string, std::less<>> refusedReported;  // "<style>\n<css>" already logged
 
     Impl(fs::path f, std::size_t bytes) : folder(std::move(f)), cap(bytes) {
         std::error_code ec;
@@ -321,6 +409,7 @@ struct SpriteLibrary::Impl {
     Sprite& get(std::string_view name) {
         if (auto it = sprites.find(name); it != sprites.end()) return *it->second;
         auto sprite = std::make_unique<Sprite>();
+        sprite->style = std::string(splitSpriteName(name).style);
         load(*sprite, name);
         return *sprites.emplace(std::string(name), std::move(sprite)).first->second;
     }
@@ -329,6 +418,7 @@ struct SpriteLibrary::Impl {
         s.info.placeholder = true;
         s.info.nativeSize.reset();
         s.handle.reset();
+        s.bytes.clear();
         if (s.info.file.empty())
             spdlog::warn("sprite '{}' refused: {}; drawing a placeholder (names are relative to {})",
                          printable(s.info.name), reason, printable(folder.string()));
@@ -341,20 +431,81 @@ struct SpriteLibrary::Impl {
     void load(Sprite& s, std::string_view name) {
         s.info.name = std::string(name);
         if (auto problem = spriteNameProblem(name)) return refuse(s, std::move(*problem));
-        s.info.file = folder / (std::string(name) + ".svg");
-        std::string bytes, why;
-        if (!readSpriteFile(s.info.file, canonicalFolder, bytes, why)) return refuse(s, std::move(why));
+        s.info.file = folder / (std::string(splitSpriteName(name).file) + ".svg");
+        std::string why;
+        if (!readSpriteFile(s.info.file, canonicalFolder, s.bytes, why)) return refuse(s, std::move(why));
+        HandlePtr handle = parse(s.bytes, {}, why);
+        if (!handle) return refuse(s, std::move(why));
+        s.info.nativeSize = documentSize(handle.get());
+        s.info.styled = s.bytes.find("class=") != std::string::npos;
+        s.handle = std::move(handle);
+        s.handleCss = 0;
+    }
+
+    static HandlePtr parse(const std::string& bytes, std::string_view css, std::string& why) {
         GError* err = nullptr;
         HandlePtr handle(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &err));
-        if (!handle) return refuse(s, "not a usable SVG: " + takeError(err, "librsvg gave no reason"));
+        if (!handle) {
+            why = "not a usable SVG: " + takeError(err, "librsvg gave no reason");
+            return nullptr;
+        }
         if (err) g_clear_error(&err);
         rsvg_handle_set_dpi(handle.get(), kSvgDpi);
-        s.info.nativeSize = documentSize(handle.get());
-        s.handle = std::move(handle);
+        if (!css.empty() &&
+            !rsvg_handle_set_stylesheet(handle.get(), reinterpret_cast<const guint8*>(css.data()), css.size(), &err)) {
+            // Checked when it was set, so this is not expected; the file's own colours then.
+            spdlog::warn("sprite stylesheet not applied: {}", takeError(err, "librsvg gave no reason"));
+            return parse(bytes, {}, why);
+        }
+        if (err) g_clear_error(&err);
+        return handle;
+    }
+
+    int cssId(const std::string& css) {
+        if (const auto it = cssIds.find(css); it != cssIds.end()) return it->second;
+        const int id = static_cast<int>(cssTexts.size());
+        cssTexts.push_back(&cssIds.emplace(css, id).first->first);
+        return id;
+    }
+
+    // The stylesheet this sprite is drawn with now.
+    int cssFor(Sprite& s) {
+        if (!s.info.styled) return 0;
+        if (s.style.empty()) return cssId(styles.stylesheet);
+        if (const auto it = styles.named.find(s.style); it != styles.named.end()) return cssId(it->second);
+        if (!s.styleReported)
+            spdlog::warn("sprite '{}': no style '{}' is defined; drawing the file's own colours", printable(s.info.name),
+                         printable(s.style));
+        s.styleReported = true;
+        return 0;
+    }
+
+    std::string accepted(std::string_view label, const std::string& css) {
+        const auto problem = spriteStylesheetProblem(css);
+        if (!problem) return css;
+        std::string key = std::string(label) + "\n" + css;
+        if (!refusedReported.contains(key)) {
+            spdlog::warn("sprite stylesheet {}: {}; drawing those sprites in their files' own colours", label, *problem);
+            refusedReported.insert(std::move(key));
+        }
+        return {};
+    }
+
+    void setStyles(const SpriteStyles& in) {
+        SpriteStyles out;
+        out.stylesheet = accepted("(default)", in.stylesheet);
+        for (const auto& [name, css] : in.named) {
+            if (name.empty() || !std::all_of(name.begin(), name.end(), isNameChar)) {
+                spdlog::warn("sprite style name '{}' is not letters, digits, '_' and '-'; ignored", printable(name));
+                continue;
+            }
+            out.named.emplace(name, accepted("'" + printable(name) + "'", css));
+        }
+        styles = std::move(out);
     }
 
     void drop(Lru::iterator it) {
-        index.erase(Key{it->owner, it->w, it->h});
+        index.erase(Key{it->owner, it->css, it->w, it->h});
         SDL_FreeSurface(it->surface);
         stats.bytes -= it->bytes;
         lru.erase(it);
@@ -367,7 +518,7 @@ struct SpriteLibrary::Impl {
         }
     }
 
-    SDL_Surface* rasterise(Sprite& s, int w, int h) {
+    SDL_Surface* rasterise(Sprite& s, int css, int w, int h) {
         SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!surf) {
             if (!s.memoryReported)
@@ -377,6 +528,13 @@ struct SpriteLibrary::Impl {
             return nullptr;
         }
         SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
+        if (!s.info.placeholder && s.handleCss != css) {
+            std::string why;
+            if (HandlePtr h2 = parse(s.bytes, *cssTexts[static_cast<std::size_t>(css)], why)) {
+                s.handle = std::move(h2);
+                s.handleCss = css;
+            }
+        }
         if (!s.info.placeholder) {
             std::string why;
             if (drawDocument(s.handle.get(), s.info.nativeSize, surf, why)) {
@@ -404,17 +562,20 @@ struct SpriteLibrary::Impl {
             spdlog::warn("sprite '{}': asked for {}x{} pixels, drawing {}x{} (each side is 1..{})",
                          printable(s.info.name), w, h, cw, ch, kMaxSpriteSide);
         }
-        if (const auto found = index.find(Key{&s, cw, ch}); found != index.end()) {
+        const int css = s.info.placeholder ? 0 : cssFor(s);
+        if (const auto found = index.find(Key{&s, css, cw, ch}); found != index.end()) {
             ++stats.hits;
             lru.splice(lru.begin(), lru, found->second);
             return found->second->surface;
         }
         ++stats.misses;
-        SDL_Surface* surf = rasterise(s, cw, ch);
+        SDL_Surface* surf = rasterise(s, css, cw, ch);
         if (!surf) return nullptr;
+        // A sprite that turned out broken while drawing is kept as a placeholder under id 0.
+        const int key = s.info.placeholder ? 0 : css;
         const std::size_t bytes = static_cast<std::size_t>(surf->pitch) * static_cast<std::size_t>(surf->h);
-        lru.push_front(Raster{&s, cw, ch, surf, bytes});
-        index.emplace(Key{&s, cw, ch}, lru.begin());
+        lru.push_front(Raster{&s, key, cw, ch, surf, bytes});
+        index.emplace(Key{&s, key, cw, ch}, lru.begin());
         stats.bytes += bytes;
         evictTo(cap, 1);
         return surf;
@@ -443,6 +604,9 @@ SDL_Surface* SpriteLibrary::surface(std::string_view name) {
     auto up = [](float v) { return clampSide(static_cast<int>(std::ceil(std::min(v, float(kMaxSpriteSide))))); };
     return impl_->surface(name, up(native->x), up(native->y));
 }
+
+void SpriteLibrary::setStyles(const SpriteStyles& styles) { impl_->setStyles(styles); }
+const SpriteStyles& SpriteLibrary::styles() const { return impl_->styles; }
 
 void SpriteLibrary::setCacheLimit(std::size_t bytes) {
     impl_->cap = bytes;

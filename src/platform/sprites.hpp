@@ -18,12 +18,29 @@
 // - Surfaces are SDL_PIXELFORMAT_ARGB8888 with straight (not premultiplied) alpha and
 //   SDL_BLENDMODE_BLEND set, which is what SDL_CreateTextureFromSurface expects.
 //
+// - One file, several colour sets: the library applies a CSS stylesheet to a document before
+//   rasterising it (librsvg's cascade, in which a stylesheet rule outranks a presentation
+//   attribute such as fill="#FDE1CF"). The file's attributes are its look with no stylesheet;
+//   a rule like `.skin{fill:#8F5B3E}` recolours the shapes that carry the class. A library has
+//   a default stylesheet for plain names and named ones that a name asks for with "@style"
+//   ("shell/character@friend2"). The stylesheet is part of the raster key, so a sprite drawn
+//   under two stylesheets is two rasters and one is never handed out for the other. Each
+//   stylesheet gets its own parsed document: librsvg keeps what a first stylesheet set when a
+//   second is applied to the same handle, so handles are never restyled. Stylesheets style
+//   classes: a file with no class attribute is drawn as it is under any stylesheet (one
+//   raster, not one per stylesheet).
+// - A stylesheet we refuse (not UTF-8, unbalanced braces or comments, over 64 KiB, refused by
+//   librsvg) is logged once and used as none: the file's own colours. So is a style name that
+//   nobody defined.
+//
 // Everything here is used from the main thread only; there is no locking.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,9 +61,38 @@ inline constexpr std::size_t kMaxSpriteFileBytes = std::size_t{16} << 20;
 // Side of the raster surface(name) draws when the sprite has no size of its own.
 inline constexpr int kFallbackSpriteSide = 64;
 
+// Stylesheets longer than this are refused.
+inline constexpr std::size_t kMaxStylesheetBytes = std::size_t{64} << 10;
+
 // Why `name` cannot be a sprite name, or nullopt when it can. Sprite names are relative
-// paths without the ".svg": segments of letters, digits, '_' and '-', joined by '/'.
+// paths without the ".svg": segments of letters, digits, '_' and '-', joined by '/',
+// optionally followed by "@" and a style name (letters, digits, '_', '-').
 std::optional<std::string> spriteNameProblem(std::string_view name);
+
+// A sprite name's file part and style part: "a/b@s" is {"a/b", "s"}, "a/b" is {"a/b", ""}.
+struct SpriteNameParts {
+    std::string_view file;
+    std::string_view style;
+};
+SpriteNameParts splitSpriteName(std::string_view name);
+
+// Why `css` cannot be a sprite stylesheet, or nullopt when it can (empty is fine: none).
+std::optional<std::string> spriteStylesheetProblem(std::string_view css);
+
+// The stylesheets sprites are drawn with: `stylesheet` for plain names, `named` for names
+// that end in "@style".
+struct SpriteStyles {
+    std::string stylesheet;
+    std::map<std::string, std::string, std::less<>> named;
+    friend bool operator==(const SpriteStyles&, const SpriteStyles&) = default;
+};
+
+// Game code publishes the stylesheets here for whatever draws sprites: the renderer hands
+// them to its library before a frame when the version moved. Publishing the same styles
+// again changes nothing (no version step, no textures remade).
+void publishSpriteStyles(SpriteStyles styles);
+const SpriteStyles& publishedSpriteStyles();
+std::uint64_t publishedSpriteStylesVersion();
 
 // What the library knows about one sprite name.
 struct SpriteInfo {
@@ -55,6 +101,7 @@ struct SpriteInfo {
     bool placeholder = false;        // true: every raster of it is the placeholder checker
     std::string problem;             // why it is a placeholder (as logged)
     std::optional<Vec2> nativeSize;  // intrinsic size in pixels (width/height, else viewBox)
+    bool styled = false;             // the file has class attributes: stylesheets apply to it
 };
 
 struct SpriteCacheStats {
@@ -103,6 +150,12 @@ public:
     SDL_Surface* surface(std::string_view name, Vec2 size);
     // At the sprite's native size rounded up (kFallbackSpriteSide square when it has none).
     SDL_Surface* surface(std::string_view name);
+
+    // The stylesheets from now on (see SpriteStyles). A refused one is logged (once per
+    // text) and used as none. Rasters made under other stylesheets stay cached under theirs.
+    void setStyles(const SpriteStyles& styles);
+    // What is in force (refused stylesheets already emptied).
+    const SpriteStyles& styles() const;
 
     // Memory cap of the raster cache; least recently used rasters go first. A new raster is
     // always kept until the next one, even when it alone is over the cap. Lowering the cap

@@ -442,6 +442,8 @@ void Image::bind(ClassBuilder<Image>& b) {
         .field("fillClockwise", &Image::fillClockwise)
         .field("fillAmount", &Image::fillAmount_)
         .field("preserveAspect", &Image::preserveAspect)
+        .field("cover", &Image::cover)
+        .field("coverAlign", &Image::coverAlign)
         .op("setNativeSize", &Image::setNativeSize)
         .op("setFillAmount", &Image::setFillAmount);
 }

@@ -303,7 +303,13 @@ public:
     FillMethod fillMethod = FillMethod::Radial360;
     int fillOrigin = 0;
     bool fillClockwise = true;
-    bool preserveAspect = false;
+    bool preserveAspect = false;  // the whole sprite, at its aspect, fitted inside the rect
+    // The sprite at its aspect covering the whole rect, cropped where it overhangs, for
+    // backdrops on screens of every shape. coverAlign (0..1 of the rect, y up) is the point of
+    // the rect and of the picture that stay together: a backdrop aligned on its floor line
+    // keeps the floor where it is however the screen's shape crops it.
+    bool cover = false;
+    Vec2 coverAlign{0.5f, 0.5f};
 
     static void bind(ClassBuilder<Image>& b);
 

@@ -171,7 +171,9 @@ TEST(AdScreen, TheConsentFormWaitsForAnAnswer) {
         ASSERT_EQ(lines.size(), 3u) << run.out;
         EXPECT_TRUE(lines[0]["ads"]["consent"]["form"]);
         EXPECT_EQ(lines[0]["ads"]["consent"]["status"], "required");
+        EXPECT_TRUE(lines[0]["ads"]["audioDucked"]) << "the game's sound is ducked under the form";
         EXPECT_FALSE(lines[1]["ads"]["consent"]["form"]);
+        EXPECT_FALSE(lines[1]["ads"]["audioDucked"]) << "and comes back once it is answered";
         EXPECT_EQ(lines[1]["ads"]["consent"]["status"], "obtained") << "either answer is a choice made";
         EXPECT_EQ(lines[1]["ads"]["consent"]["answer"], answer);
         EXPECT_NE(lines[2].dump().find("no consent form is on screen"), std::string::npos) << lines[2].dump();

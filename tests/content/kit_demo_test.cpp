@@ -3,6 +3,7 @@
 // back from the driver's JSON lines in the order the script asks for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -65,10 +66,10 @@ TEST(KitDemoScene, PlaysThroughItsThreeStages) {
     Answers a(lines);
 
     // Stage 0.
-    EXPECT_EQ(a.next("Canvas/ToolBar/Content/SoapIcon", "Button.enabled"), true);
-    EXPECT_EQ(a.next("Canvas/ToolBar/Content/ShowerIcon", "Button.enabled"), false);
-    EXPECT_TRUE(active(a.next("Canvas/ToolBar/Content/Hand0")));
-    EXPECT_FALSE(active(a.next("Canvas/ToolBar/Content/Hand1")));
+    EXPECT_EQ(a.next("Canvas/ToolBar/Viewport/Content/SoapIcon", "Button.enabled"), true);
+    EXPECT_EQ(a.next("Canvas/ToolBar/Viewport/Content/ShowerIcon", "Button.enabled"), false);
+    EXPECT_TRUE(active(a.next("Canvas/ToolBar/Viewport/Content/Hand0")));
+    EXPECT_FALSE(active(a.next("Canvas/ToolBar/Viewport/Content/Hand1")));
     EXPECT_EQ(a.next("Tools/Shower/Water", "ParticleSystem.playing"), true) << "plays until the scene's first frame";
     EXPECT_EQ(a.next("Ads", "adsManager.requests"), 1) << "the scene start";
     EXPECT_TRUE(active(a.next("TutorialHand")));
@@ -85,11 +86,11 @@ TEST(KitDemoScene, PlaysThroughItsThreeStages) {
     EXPECT_NEAR(x(soap), 3.4, 1e-3);
     EXPECT_NEAR(y(soap), 2.3, 1e-3);
     EXPECT_EQ(z(soap), 0);
-    EXPECT_EQ(a.next("Canvas/ToolBar/Content/SoapIcon", "Button.enabled"), false);
-    EXPECT_EQ(a.next("Canvas/ToolBar/Content/ShowerIcon", "Button.enabled"), true);
-    EXPECT_TRUE(active(a.next("Canvas/ToolBar/Content/Hand1")));
+    EXPECT_EQ(a.next("Canvas/ToolBar/Viewport/Content/SoapIcon", "Button.enabled"), false);
+    EXPECT_EQ(a.next("Canvas/ToolBar/Viewport/Content/ShowerIcon", "Button.enabled"), true);
+    EXPECT_TRUE(active(a.next("Canvas/ToolBar/Viewport/Content/Hand1")));
     EXPECT_EQ(a.next("Ads", "adsManager.requests"), 2) << "stage 1 asks for one";
-    EXPECT_EQ(a.next("Canvas/ToolBar/Content/SoapIcon", "Image.color"), (json{1, 1, 1, 0.7}));
+    EXPECT_EQ(a.next("Canvas/ToolBar/Viewport/Content/SoapIcon", "Image.color"), (json{1, 1, 1, 0.7}));
     EXPECT_NEAR(x(a.next("Canvas/ToolBar")), x(barBefore), 1e-3) << "the finished soap brought the bar back";
 
     // The shower.
@@ -97,26 +98,46 @@ TEST(KitDemoScene, PlaysThroughItsThreeStages) {
     EXPECT_NEAR(x(carried), -4, 1e-3);
     EXPECT_NEAR(y(carried), -0.5, 1e-3) << "never above its cap";
     EXPECT_EQ(a.next("Tools/Shower/Water", "ParticleSystem.playing"), true);
-    EXPECT_EQ(a.next("Canvas/ToolBar/Content/TowelIcon", "Button.enabled"), false) << "a column of spots is still dirty";
+    EXPECT_EQ(a.next("Canvas/ToolBar/Viewport/Content/TowelIcon", "Button.enabled"), false) << "a column of spots is still dirty";
     EXPECT_FALSE(active(a.next("Body/Drops")));
     EXPECT_TRUE(active(a.next("Body/Drops")));
-    EXPECT_NEAR(y(a.next("Canvas/ToolBar/Content")), 2.2, 1e-3) << "stage 2 scrolled the icons one step";
+    EXPECT_NEAR(y(a.next("Canvas/ToolBar/Viewport/Content")), 2.2, 1e-3) << "stage 2 scrolled the icons one step";
     const json home = a.next("Tools/Shower");
     EXPECT_NEAR(x(home), 3.4, 1e-3);
     EXPECT_NEAR(y(home), -0.9, 1e-3);
     EXPECT_EQ(a.next("Tools/Shower/Water", "ParticleSystem.playing"), false);
-    EXPECT_EQ(a.next("Canvas/ToolBar/Content/TowelIcon", "Button.enabled"), true);
+    EXPECT_EQ(a.next("Canvas/ToolBar/Viewport/Content/TowelIcon", "Button.enabled"), true);
     EXPECT_EQ(a.nextPref("KitDemo"), 5);
 
     // The towel, and past the last stage.
     EXPECT_EQ(a.next("Tools/Towel/KitTowelTip", "KitDemoTowel.j"), 0);
     EXPECT_TRUE(active(a.next("Finish")));
-    EXPECT_EQ(a.next("Canvas/ToolBar/Content/TowelIcon", "Button.enabled"), false);
-    EXPECT_FALSE(active(a.next("Canvas/ToolBar/Content/Hand2")));
+    EXPECT_EQ(a.next("Canvas/ToolBar/Viewport/Content/TowelIcon", "Button.enabled"), false);
+    EXPECT_FALSE(active(a.next("Canvas/ToolBar/Viewport/Content/Hand2")));
     EXPECT_TRUE(active(a.next("Canvas/Progress"))) << "a stage past the last one does not hide the slider";
     // The finished face is clean.
     EXPECT_FALSE(active(a.next("Body/Spots/Spot0")));
     EXPECT_FALSE(active(a.next("Body/Spots/Spot5")));
+
+    // With the icons scrolled, what shows of them (cut to the masks) stays inside the panel's
+    // cream card: its frame is the top and bottom 60 of the panel's 680 units.
+    const auto layout = std::find_if(lines.begin(), lines.end(), [](const json& l) { return l.contains("layout"); });
+    ASSERT_NE(layout, lines.end());
+    json panel;
+    for (const json& u : (*layout)["layout"]["ui"])
+        if (u["path"] == "Canvas/ToolBar/Panel") panel = u["rect"];
+    ASSERT_TRUE(panel.is_array());
+    const double frame = panel[3].get<double>() * 60 / 680, top = panel[1].get<double>() + frame,
+                 bottom = panel[1].get<double>() + panel[3].get<double>() - frame;
+    int icons = 0;
+    for (const json& u : (*layout)["layout"]["ui"]) {
+        const std::string path = u["path"];
+        if (!path.starts_with("Canvas/ToolBar/Viewport/Content/")) continue;
+        ++icons;
+        EXPECT_GE(u["rect"][1].get<double>(), top - 1) << path << " over the frame's top";
+        EXPECT_LE(u["rect"][1].get<double>() + u["rect"][3].get<double>(), bottom + 1) << path << " over its bottom";
+    }
+    EXPECT_GT(icons, 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // first; the row of cards settles on a card; the picked friend is kept under "PickedFriend"
 // and shown picked on the next visit (also after a restart); the back key tapped within one
 // frame quits; the row of cards works on every screen shape from 4:3 to 21:9.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,16 +46,19 @@ TEST(ShellAnswers, LockedCardShakesSoundsAndSaysHowItOpens) {
     EXPECT_EQ(component(out[5], "MenuHint")["hint"], "") << "the bubble goes again";
 }
 
-TEST(ShellAnswers, UnlockedCardAndStoredContinueGiveNoHint) {
-    TempDir data;
-    const auto out = run("setpref ASMR int 5\nsetpref NextScene string ASMRGame\nload MainMenu\nwait 0.5\n"
-                         "tap Canvas/Modes/Viewport/Content/ASMR\nget Menu\nget Canvas/Modes/Viewport/Content/ASMR\n"
-                         "tap Canvas/buttons/Continue\nget Menu\n",
-                         data);
-    ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(component(out[0], "MenuHint")["hint"], "");
-    EXPECT_NE(component(out[1], "Animator")["clip"], "Shake");
-    EXPECT_EQ(component(out[2], "MenuHint")["hint"], "");
+TEST(ShellAnswers, UnlockedCardAndStoredContinueGiveNoHintAndGoOn) {
+    // Each tap on a fresh menu: an unlocked, playable card and continue with a stored scene both
+    // lead on through the loading scene at once (no hint bubble, no shake).
+    for (const char* button : {"Canvas/Modes/Viewport/Content/ASMR", "Canvas/buttons/Continue"}) {
+        TempDir data;
+        const auto out = run(std::string("setpref ASMR int 5\nsetpref NextScene string ASMRGame\nload MainMenu\nwait 0.5\n"
+                                         "get Canvas/Modes/Viewport/Content/ASMR\ntap ") +
+                                 button + "\nwait 0.5\nscene\n",
+                             data);
+        ASSERT_EQ(out.size(), 2u) << button;
+        EXPECT_NE(component(out[0], "Animator")["clip"], "Shake") << button;
+        EXPECT_EQ(out[1]["scene"], "FakeLoading") << button << ": no hint, no shake, the game goes on";
+    }
 }
 
 TEST(ShellAnswers, ContinueWithNothingStoredSaysPickAFriend) {
@@ -95,6 +100,37 @@ TEST(ShellAnswers, EveryScreenShapeReachesTheFirstAndTheLastCard) {
         ASSERT_EQ(out.size(), 2u) << screen;
         EXPECT_EQ(out[0]["value"], 0) << screen << ": the first card under the selector";
         EXPECT_EQ(out[1]["value"], 5) << screen << ": the last card under the selector";
+    }
+}
+
+// The settings fan, open, stays clear of the title (8 % of the screen's height between
+// them) and of the cards below it, from 4:3 to 21:9.
+TEST(ShellAnswers, TheOpenSettingsFanClearsTheTitleAndTheCards) {
+    for (const char* screen : {"1024x768", "1440x1080", "1280x720", "2520x1080"}) {
+        SCOPED_TRACE(screen);
+        TempDir data;
+        const auto r = runScript("load MainMenu\nwait 0.5\ntap Canvas/buttons/Settings/Toggle\nwait 1\nads layout\n",
+                                 data.path(), {"--ads", "off", "--screen", screen});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        const auto out = r.lines();
+        ASSERT_EQ(out.size(), 1u) << r.out;
+        const double height = out[0]["layout"]["screen"][1].get<double>();
+        json title, fan = json::array(), cards = json::array();
+        for (const json& u : out[0]["layout"]["ui"]) {
+            const std::string path = u["path"];
+            if (path == "Canvas/Title") title = u["rect"];
+            if (path.starts_with("Canvas/buttons/Settings/Fan/") && path.find("/Icon") == std::string::npos)
+                fan.push_back(u["rect"]);
+            if (path.starts_with("Canvas/Modes/") && path.ends_with("/Panel")) cards.push_back(u["rect"]);
+        }
+        ASSERT_TRUE(title.is_array());
+        ASSERT_EQ(fan.size(), 3u);
+        ASSERT_FALSE(cards.empty());
+        for (const json& b : fan) {
+            // Rects are [x, y, w, h] in screen pixels, y down.
+            EXPECT_GE(b[0].get<double>() - (title[0].get<double>() + title[2].get<double>()), height * 0.08) << b;
+            for (const json& c : cards) EXPECT_LE(b[1].get<double>() + b[3].get<double>(), c[1].get<double>()) << b << c;
+        }
     }
 }
 
@@ -142,17 +178,39 @@ TEST(ShellAnswers, PickedFriendIsStoredAndShownAgain) {
     EXPECT_EQ(out[1]["active"], true);
 }
 
-// A later scene draws the friend picked: the kit demo's body is her picture.
+// Pixels of a screenshot in one colour (exactly, alpha ignored).
+int pixelsOf(const std::filesystem::path& png, std::uint32_t rgb) {
+    SDL_Surface* loaded = IMG_Load(png.string().c_str());
+    if (!loaded) return -1;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return -1;
+    int n = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) n += (row[x] & 0xffffff) == rgb;
+    }
+    SDL_FreeSurface(s);
+    return n;
+}
+
+// A later scene draws the friend picked: the kit demo's body is the one character picture in
+// her colours, also when the same game already drew it for nobody (no stale picture).
 TEST(ShellAnswers, TheNextSceneDrawsThePickedFriend) {
     TempDir data;
-    const auto none = runScript("get Body SpriteRenderer.sprite\n", data.path(), {"--ads", "off", "--scene", "KitDemo"});
-    ASSERT_EQ(none.lines().size(), 1u) << none.out << none.err;
-    EXPECT_EQ(none.lines()[0]["value"], "shell/character_light") << "nobody picked: the content's picture";
-    const auto picked = run("load CharacterSelect\nwait 0.5\ntap Canvas/Characters/Girl2\nwait 0.5\n"
-                            "load KitDemo\nframes 1\nget Body SpriteRenderer.sprite\n",
-                            data);
-    ASSERT_EQ(picked.size(), 1u);
-    EXPECT_EQ(picked[0]["value"], "shell/character_dark");
+    const auto before = data.path() / "before.png", after = data.path() / "after.png";
+    const auto r = runScript("load KitDemo\nframes 2\nshot " + before.string() +
+                                 "\nload CharacterSelect\nwait 0.5\ntap Canvas/Characters/Girl2\nwait 0.5\n"
+                                 "load KitDemo\nframes 2\nshot " + after.string() + "\n",
+                             data.path(), {"--ads", "off"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    constexpr std::uint32_t kLightSkin = 0xFDE1CF, kDarkSkin = 0x8F5B3E;
+    const int lightBefore = pixelsOf(before, kLightSkin), darkBefore = pixelsOf(before, kDarkSkin);
+    const int lightAfter = pixelsOf(after, kLightSkin), darkAfter = pixelsOf(after, kDarkSkin);
+    EXPECT_GT(lightBefore, 2000) << "nobody picked: the picture's own colours, friend 1's";
+    EXPECT_LT(darkBefore, 50);
+    EXPECT_GT(darkAfter, 2000) << "friend 3 picked: her skin";
+    EXPECT_LT(lightAfter, lightBefore / 4);
 }
 
 TEST(ShellAnswers, StoredFriendOutOfRangeMeansNobody) {

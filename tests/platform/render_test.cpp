@@ -569,6 +569,55 @@ TEST_F(RenderTest, TexturesAreMadeOncePerSpriteAndSizeAndSmallSizeChangesReuseTh
     EXPECT_EQ(renderer->sprites().stats().misses, 3u);
 }
 
+// A covering backdrop keeps its aspect and is cropped, about coverAlign: a 160x40 rect shows a
+// quarter of the height of a square picture whose top 40 % is red.
+TEST_F(RenderTest, ACoveringImageIsCroppedNotSquashed) {
+    struct Case {
+        bool cover;
+        Vec2 align;
+        Rgb nearTop;  // 10 pixels below the rect's top edge
+    };
+    for (const Case c : {Case{false, {0.5f, 0.5f}, {255, 0, 0}}, Case{true, {0.5f, 0.5f}, {0, 0, 255}},
+                         Case{true, {0.5f, 1.0f}, {255, 0, 0}}, Case{true, {0.5f, 0.0f}, {0, 0, 255}}}) {
+        SCOPED_TRACE(testing::Message() << "cover " << c.cover << " align " << c.align.y);
+        Image& img = ui<Image>("Backdrop", {0, 0}, {160, 40});
+        img.sprite = "stripes";
+        img.cover = c.cover;
+        img.coverAlign = c.align;
+        frames(1);
+        draw();
+        // The rect spans screen rows 25..65.
+        EXPECT_TRUE(near(pixel(80, 35), c.nearTop)) << pixel(80, 35);
+        EXPECT_TRUE(near(pixel(80, 62), c.align.y == 1.0f ? Rgb{255, 0, 0} : Rgb{0, 0, 255})) << pixel(80, 62);
+        EXPECT_TRUE(near(pixel(80, 20), background())) << "nothing outside the rect";
+        engine.destroy(img.gameObject());
+        frames(1);
+    }
+}
+
+// The renderer takes published stylesheets before a frame and never draws a sprite from a
+// texture made under another stylesheet.
+TEST_F(RenderTest, PublishedStylesheetsRecolourWithoutStaleTextures) {
+    const SpriteStyles before = publishedSpriteStyles();
+    sprite("classed", {0, 0}, {3, 3});
+    sprite("classed@blue", {3, 0}, {3, 3});
+    draw();
+    EXPECT_TRUE(near(at(0, 0), {255, 0, 0})) << at(0, 0);
+    SpriteStyles s;
+    s.stylesheet = ".skin{fill:#00FF00}";
+    s.named["blue"] = ".skin{fill:#0000FF}";
+    publishSpriteStyles(s);
+    draw();
+    EXPECT_TRUE(near(at(0, 0), {0, 255, 0})) << at(0, 0);
+    EXPECT_TRUE(near(at(3, 0), {0, 0, 255})) << at(3, 0);
+    s.stylesheet.clear();
+    publishSpriteStyles(s);
+    draw();
+    EXPECT_TRUE(near(at(0, 0), {255, 0, 0})) << "back to the file's own colour";
+    EXPECT_TRUE(near(at(3, 0), {0, 0, 255})) << at(3, 0);
+    publishSpriteStyles(before);
+}
+
 // ---- particles, overlays, the debug overlay ---------------------------------------------------
 
 TEST_F(RenderTest, EveryParticleKindDrawsSomething) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.hpp"
+#include "support/pixels.hpp"
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
@@ -41,20 +42,8 @@ void writeFile(const fs::path& p, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-struct Rgba {
-    int r, g, b, a;
-    friend bool operator==(Rgba, Rgba) = default;
-    friend std::ostream& operator<<(std::ostream& os, Rgba c) {
-        return os << "rgba(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
-    }
-};
-
-Rgba pixel(const SDL_Surface* s, int x, int y) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
-    return {static_cast<int>((v >> 16) & 0xff), static_cast<int>((v >> 8) & 0xff), static_cast<int>(v & 0xff),
-            static_cast<int>(v >> 24)};
-}
+using test::pixel;
+using test::Rgba;
 
 constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kClear{0, 0, 0, 0};
