@@ -32,15 +32,16 @@ void LoadCp::start() {
                   : std::string("there is no cpManager"));
         return;
     }
-    if (r->CpTexture) show(r->CpTexture->name);
+    if (r->CpTexture) show(r->CpTexture);
     else startSequence(fetchPicture());
     if (!r->Link.empty()) link = r->Link;
     else startSequence(fetchText());
 }
 
-void LoadCp::show(const std::string& pictureName) {
-    if (!YourRawImage) return;
-    YourRawImage->texture = pictureName;
+void LoadCp::show(std::shared_ptr<const web::Picture> picture) {
+    if (!YourRawImage || !picture) return;
+    shown_ = std::move(picture);
+    YourRawImage->texture = shown_->name;
     YourRawImage->setEnabled(true);
     if (auto* button = YourRawImage->gameObject().getComponent<Button>()) button->setInteractable(true);
     if (GameObject* badge = YourRawImage->gameObject().child(0)) badge->setActive(true);
@@ -57,7 +58,7 @@ Sequence LoadCp::fetchPicture() {
     r = m ? m->record(CpID) : nullptr;
     if (!r) co_return;
     r->CpTexture = req->picture();
-    show(r->CpTexture->name);
+    show(r->CpTexture);
 }
 
 Sequence LoadCp::fetchText() {

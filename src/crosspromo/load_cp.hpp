@@ -9,10 +9,12 @@
 // link, and only a well-formed http(s) or store address opens at all.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/diagnostics.hpp"
+#include "platform/http.hpp"
 #include "platform/reflection.hpp"
 #include "platform/sequence.hpp"
 #include "platform/ui.hpp"
@@ -34,9 +36,11 @@ public:
     void OpenLink();
 
 private:
-    void show(const std::string& pictureName);
+    void show(std::shared_ptr<const web::Picture> picture);
     Sequence fetchPicture();
     Sequence fetchText();
+    // The picture on show: kept by the tile, since a later download may replace the record's.
+    std::shared_ptr<const web::Picture> shown_;
     WarnOnce warned_;
 };
 

@@ -420,6 +420,9 @@ struct Client::Impl {
             curl_multi_remove_handle(multi, e);
             curl_easy_cleanup(e);
         }
+        // SDL keeps an error text per thread (a decode that failed set one); this thread is
+        // not SDL's own, so it frees its copy itself.
+        SDL_TLSCleanup();
     }
 };
 

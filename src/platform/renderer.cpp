@@ -916,6 +916,7 @@ struct Renderer::Impl {
             const SpriteMask* mask;
             float ou, ov, au, av, bu, bv;  // origin, u edge and v edge of the mask in sprite uv
             int mw, mh;
+            float grow;  // the edge: the mask's shape scaled about its centre by this much
         };
         std::vector<Cut> cuts;
         char part[160];
@@ -923,7 +924,7 @@ struct Renderer::Impl {
         for (const MaskPlace& m : masks) {
             const SDL_FRect mb = m.q.bounds();
             if (mb.x >= qb.x + qb.w || mb.x + mb.w <= qb.x || mb.y >= qb.y + qb.h || mb.y + mb.h <= qb.y) continue;
-            Cut c{m.mask, 0, 0, 0, 0, 0, 0, 0, 0};
+            Cut c{m.mask, 0, 0, 0, 0, 0, 0, 0, 0, 1};
             float u1 = 0, v1 = 0, u2 = 0, v2 = 0;
             if (!uvOf(q, m.q.bl, c.ou, c.ov) || !uvOf(q, m.q.br, u1, v1) || !uvOf(q, m.q.tl, u2, v2)) continue;
             c.au = u1 - c.ou;
@@ -932,7 +933,13 @@ struct Renderer::Impl {
             c.bv = v2 - c.ov;
             c.mw = std::clamp(static_cast<int>(std::lround(length(m.q.br - m.q.bl))), 1, kMaxSpriteSide);
             c.mh = std::clamp(static_cast<int>(std::lround(length(m.q.tl - m.q.bl))), 1, kMaxSpriteSide);
-            std::snprintf(part, sizeof part, "|%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,", c.ou, c.ov, c.au, c.av, c.bu, c.bv);
+            const Color ec = m.mask->edgeColor;
+            const Vec2 ms = m.mask->worldSize(lib.nativeSize(m.mask->sprite));
+            const float ew = m.mask->edgeWidth;
+            if (ec.a > 0 && std::isfinite(ew) && ew > 0 && ms.x > 0 && ms.y > 0)
+                c.grow = std::min(2.0f, 1 + 2 * ew / std::min(ms.x, ms.y));
+            std::snprintf(part, sizeof part, "|%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,%.3f,%.3f%.3f%.3f%.3f,", c.ou, c.ov, c.au,
+                          c.av, c.bu, c.bv, c.grow, ec.r, ec.g, ec.b, ec.a);
             key += part + m.mask->sprite;
             cuts.push_back(c);
         }
@@ -958,9 +965,23 @@ struct Renderer::Impl {
             const int mpitch = ms->pitch / 4;
             const float det = c.au * c.bv - c.av * c.bu;
             if (!(std::fabs(det) > 1e-12f)) continue;
-            // Only the pixels under the mask's bounding box are looked at.
-            const float us[4] = {c.ou, c.ou + c.au, c.ou + c.bu, c.ou + c.au + c.bu};
-            const float vs[4] = {c.ov, c.ov + c.av, c.ov + c.bv, c.ov + c.av + c.bv};
+            // Only the pixels under the (grown) mask's bounding box are looked at.
+            const float cu = c.ou + (c.au + c.bu) / 2, cv = c.ov + (c.av + c.bv) / 2, g = c.grow;
+            const float us[4] = {cu - g * (c.au + c.bu) / 2, cu + g * (c.au - c.bu) / 2, cu - g * (c.au - c.bu) / 2,
+                                 cu + g * (c.au + c.bu) / 2};
+            const float vs[4] = {cv - g * (c.av + c.bv) / 2, cv + g * (c.av - c.bv) / 2, cv - g * (c.av - c.bv) / 2,
+                                 cv + g * (c.av + c.bv) / 2};
+            const Color ec = c.mask->edgeColor;
+            const Uint32 er = static_cast<Uint32>(std::lround(std::clamp(ec.r, 0.0f, 1.0f) * 255));
+            const Uint32 eg = static_cast<Uint32>(std::lround(std::clamp(ec.g, 0.0f, 1.0f) * 255));
+            const Uint32 eb = static_cast<Uint32>(std::lround(std::clamp(ec.b, 0.0f, 1.0f) * 255));
+            const Uint32 ea = static_cast<Uint32>(std::lround(std::clamp(ec.a, 0.0f, 1.0f) * 255));
+            auto maskAlpha = [&](float mu, float mv) -> Uint32 {
+                if (mu < 0 || mu >= 1 || mv < 0 || mv >= 1) return 0;
+                const int sx = std::min(ms->w - 1, static_cast<int>(mu * static_cast<float>(ms->w)));
+                const int sy = std::min(ms->h - 1, static_cast<int>((1 - mv) * static_cast<float>(ms->h)));
+                return mp[sy * mpitch + sx] >> 24;
+            };
             const int x0 = std::clamp(static_cast<int>(std::floor(*std::min_element(us, us + 4) * static_cast<float>(w))), 0, w);
             const int x1 = std::clamp(static_cast<int>(std::ceil(*std::max_element(us, us + 4) * static_cast<float>(w))), 0, w);
             const int y0 = std::clamp(static_cast<int>(std::floor((1 - *std::max_element(vs, vs + 4)) * static_cast<float>(h))), 0, h);
@@ -971,14 +992,20 @@ struct Renderer::Impl {
                     const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
                     const float du = u - c.ou, dv = v - c.ov;
                     const float mu = (du * c.bv - dv * c.bu) / det, mv = (c.au * dv - c.av * du) / det;
-                    if (mu < 0 || mu >= 1 || mv < 0 || mv >= 1) continue;
-                    const int sx = std::min(ms->w - 1, static_cast<int>(mu * static_cast<float>(ms->w)));
-                    const int sy = std::min(ms->h - 1, static_cast<int>((1 - mv) * static_cast<float>(ms->h)));
-                    const Uint32 ma = mp[sy * mpitch + sx] >> 24;
-                    if (ma == 0) continue;
                     Uint32& p = px[y * pitch + x];
-                    const Uint32 a = ((p >> 24) * (255 - ma) + 127) / 255;
-                    p = (p & 0x00FFFFFFu) | (a << 24);
+                    const Uint32 ma = maskAlpha(mu, mv);
+                    if (ma > 0) {
+                        const Uint32 a = ((p >> 24) * (255 - ma) + 127) / 255;
+                        p = (p & 0x00FFFFFFu) | (a << 24);
+                    }
+                    if (g <= 1 || ma == 255 || (p >> 24) == 0) continue;
+                    // The edge: inside the grown shape, outside the cut itself.
+                    const Uint32 ga = maskAlpha(0.5f + (mu - 0.5f) / g, 0.5f + (mv - 0.5f) / g);
+                    const Uint32 k = ga * (255 - ma) / 255 * ea / 255;
+                    if (k == 0) continue;
+                    auto mix = [k](Uint32 from, Uint32 to) { return (from * (255 - k) + to * k + 127) / 255; };
+                    p = (p & 0xFF000000u) | (mix((p >> 16) & 0xFF, er) << 16) | (mix((p >> 8) & 0xFF, eg) << 8) |
+                        mix(p & 0xFF, eb);
                 }
             }
         }

@@ -39,7 +39,10 @@ Vec2 spriteWorldSize(Vec2 size, const std::optional<Vec2>& nativePixels) {
 Vec2 SpriteRenderer::worldSize(const std::optional<Vec2>& nativePixels) const { return spriteWorldSize(size, nativePixels); }
 
 void SpriteMask::bind(ClassBuilder<SpriteMask>& b) {
-    b.field("sprite", &SpriteMask::sprite).naming(Names::Sprite).field("size", &SpriteMask::size);
+    b.field("sprite", &SpriteMask::sprite).naming(Names::Sprite)
+        .field("size", &SpriteMask::size)
+        .field("edgeColor", &SpriteMask::edgeColor)
+        .field("edgeWidth", &SpriteMask::edgeWidth);
 }
 
 Vec2 SpriteMask::worldSize(const std::optional<Vec2>& nativePixels) const { return spriteWorldSize(size, nativePixels); }

@@ -11,7 +11,8 @@
 // Masks. A SpriteMask is an invisible shape (its sprite's alpha) that hides, where it lies,
 // every sprite whose maskInteraction is VisibleOutsideMask: a bite taken out of food shows
 // what lies behind the food. Other sprites ignore masks. The renderer cuts the shapes out of
-// the sprite's pixels once per change of the masks over it (see renderer.cpp).
+// the sprite's pixels once per change of the masks over it (see renderer.cpp), and may draw
+// an edge along the cut.
 //
 // Order. World sprites are drawn back to front by sortingOrder (lower first), then by
 // hierarchy order (a later object, or a child, above what comes before it); z is ignored.
@@ -71,6 +72,10 @@ class SpriteMask : public Component {
 public:
     std::string sprite;
     Vec2 size{0, 0};
+    // An edge drawn on the masked sprite along the cut (the food's own outline carried round
+    // a bite), edgeWidth world units wide; none while edgeColor is fully transparent.
+    Color edgeColor{0, 0, 0, 0};
+    float edgeWidth = 0;
     static void bind(ClassBuilder<SpriteMask>& b);
     Vec2 worldSize(const std::optional<Vec2>& nativePixels) const;
 };

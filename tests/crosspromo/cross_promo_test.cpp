@@ -203,6 +203,11 @@ TEST_F(CrossPromo, ATileWithNoLinkYetAsksForItsOwnTextOncePerRecord) {
     EXPECT_EQ(requestsOf("/t1.txt"), 1 + 3) << "the manager's request and the tile's three";
     EXPECT_EQ(requestsOf("/t0.txt"), 1);
     EXPECT_EQ(manager().record(1)->Link, "https://example.org/app1");
+    // Tile and manager both fetched the picture; whichever came last is the record's, and the
+    // tile still holds the one it shows (the renderer finds it by name).
+    GameObject& t = *engine.find("Tile");
+    ASSERT_TRUE(picture(t).enabled());
+    EXPECT_NE(web::findPicture(picture(t).texture), nullptr);
 }
 
 TEST_F(CrossPromo, RemoveAdsHidesEveryTile) {

@@ -56,7 +56,7 @@ TEST(EatingGame, BitesStayAndTheFoodDoesNotMove) {
     EXPECT_NEAR(gets[1]["position"][0].get<double>(), -1.65, 1e-4) << "a drag leaves the food in place";
     EXPECT_EQ(scene, "FakeLoading");
 
-    // The bite at the apple's centre shows the plate (white), the apple's far side is still pink.
+    // The bite at the apple's centre shows the plate (sky blue), the apple's far side is still pink.
     SDL_Surface* png = IMG_Load(shot.string().c_str());
     ASSERT_NE(png, nullptr) << IMG_GetError();
     SDL_Surface* s = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -70,7 +70,8 @@ TEST(EatingGame, BitesStayAndTheFoodDoesNotMove) {
     auto px = [](double x, double y) { return std::pair<int, int>{static_cast<int>(640 + x * 72), static_cast<int>(360 - y * 72)}; };
     const auto [bx, by] = px(-4.95, 1.1);
     const auto bite = rgb(bx, by);
-    EXPECT_GT(bite[0] + bite[1] + bite[2], 3 * 235) << "the plate shows where the apple was bitten";
+    EXPECT_TRUE(bite[2] > 200 && bite[2] > bite[0] + 40) << "the plate's sky blue shows where the apple was bitten: "
+                                                         << bite[0] << "," << bite[1] << "," << bite[2];
     const auto [ax, ay] = px(-5.6, 0.6);
     const auto whole = rgb(ax, ay);
     EXPECT_GT(whole[0], whole[1] + 30) << "the rest of the apple is still there";

@@ -111,6 +111,23 @@ TEST_F(SpriteMaskTest, AMaskShowsWhatIsBehindTheMaskedSprite) {
     EXPECT_TRUE(near(at(-1.5f, -1.5f), food));
 }
 
+TEST_F(SpriteMaskTest, AnEdgeIsDrawnOnTheSpriteAlongTheCutOnly) {
+    // A white food: the sprite's colour multiplies its pixels, the edge's included.
+    const Rgb plate{0, 0, 255}, food{255, 255, 255}, edge{0, 255, 0};
+    block({0, 0}, {12, 8}, {0, 0, 1, 1}, 0);
+    SpriteRenderer& f = block({0, 0}, {6, 6}, {1, 1, 1, 1}, 1);
+    f.maskInteraction = SpriteMaskInteraction::VisibleOutsideMask;
+    GameObject& bite = mask({3, 0}, 2);  // over the food's right edge
+    auto& m = *bite.getComponent<SpriteMask>();
+    m.edgeColor = {0, 1, 0, 1};
+    m.edgeWidth = 0.4f;
+    draw();
+    EXPECT_TRUE(near(at(3, 0), plate)) << "cut";
+    EXPECT_TRUE(near(at(1.8f, 0), edge)) << "the edge on the food, just outside the cut";
+    EXPECT_TRUE(near(at(4.2f, 0), plate)) << "no edge off the food";
+    EXPECT_TRUE(near(at(0, 0), food));
+}
+
 TEST_F(SpriteMaskTest, TheCutCopyIsMadeOncePerChange) {
     SpriteRenderer& f = block({0, 0}, {6, 6}, {1, 0, 0, 1}, 1);
     f.maskInteraction = SpriteMaskInteraction::VisibleOutsideMask;
