@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_app.hpp"
+#include "scene_bench.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/renderer.hpp"
@@ -30,36 +30,9 @@
 
 namespace {
 
-const spa::SceneLoader& loader() {
-    static const spa::SceneLoader l = [] {
-        spa::registerAllComponents();
-        return spa::SceneLoader(SPA_SOURCE_CONTENT);
-    }();
-    return l;
-}
+std::unique_ptr<spa::Engine> loaded(benchmark::State& state) { return spa::bench::loadScene(state, "BackSPA"); }
 
-std::unique_ptr<spa::Engine> loaded(benchmark::State& state) {
-    auto engine = std::make_unique<spa::Engine>();
-    engine->setScreenSize({1280, 720});
-    engine->setSceneProvider(loader().provider());
-    std::string error;
-    if (!engine->loadSceneNow("BackSPA", &error)) {
-        state.SkipWithError(error.c_str());
-        return nullptr;
-    }
-    return engine;
-}
-
-void BM_BackSpaLoad(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::err);
-    for (auto _ : state) {
-        auto engine = loaded(state);
-        if (!engine) break;
-        state.PauseTiming();
-        engine.reset();
-        state.ResumeTiming();
-    }
-}
+void BM_BackSpaLoad(benchmark::State& state) { spa::bench::sceneLoad(state, "BackSPA"); }
 BENCHMARK(BM_BackSpaLoad)->Unit(benchmark::kMillisecond);
 
 // Plays the soap and the shower by pointer, timing each frame.
@@ -154,28 +127,10 @@ void BM_BackSpaPlayFrames(benchmark::State& state) {
 BENCHMARK(BM_BackSpaPlayFrames)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BackSpaDraw(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::err);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-    const SDL_Rect area{0, 0, 1280, 720};
     auto engine = loaded(state);
-    if (engine) {
-        spa::RendererOptions o;
-        o.contentDir = SPA_SOURCE_CONTENT;
-        spa::Renderer renderer(sdl, o);
-        engine->runFrameSeconds(1.0 / 60);
-        renderer.draw(*engine, area);  // the first frame rasterises the sprites
-        for (auto _ : state) {
-            state.PauseTiming();
-            engine->runFrameSeconds(1.0 / 60);
-            state.ResumeTiming();
-            renderer.draw(*engine, area);
-            SDL_RenderFlush(sdl);
-        }
-    }
-    engine.reset();
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
+    if (!engine) return;
+    engine->runFrameSeconds(1.0 / 60);
+    spa::bench::headlessDraw(state, *engine, [&] { engine->runFrameSeconds(1.0 / 60); });
 }
 BENCHMARK(BM_BackSpaDraw)->Unit(benchmark::kMillisecond);
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/game_app.hpp"
+#include "scene_bench.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/renderer.hpp"
@@ -18,34 +18,17 @@
 
 namespace {
 
-const spa::SceneLoader& loader() {
-    static const spa::SceneLoader l = [] {
-        spa::registerAllComponents();
-        return spa::SceneLoader(SPA_SOURCE_CONTENT);
-    }();
-    return l;
-}
-
 const spa::Vec2 kFoods[] = {{-4.95f, 1.1f}, {-1.65f, 1.1f}, {1.65f, 1.1f}, {4.95f, 1.1f},
                             {-3.3f, -2.35f}, {0, -2.35f},   {3.3f, -2.35f}};
 
 struct EatingScene {
     EatingScene() {
         engine.setScreenSize({1280, 720});
-        engine.setSceneProvider(loader().provider());
+        engine.setSceneProvider(spa::bench::gameLoader().provider());
         std::string error;
         ok = engine.loadSceneNow("Eating", &error);
         engine.runFrameSeconds(1.0 / 60);
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-        sdl = SDL_CreateSoftwareRenderer(surface);
-        spa::RendererOptions o;
-        o.contentDir = SPA_SOURCE_CONTENT;
-        renderer = std::make_unique<spa::Renderer>(sdl, o);
-    }
-    ~EatingScene() {
-        renderer.reset();
-        SDL_DestroyRenderer(sdl);
-        SDL_FreeSurface(surface);
+        ok = ok && canvas.ok();
     }
     // A tap on food k, off its centre by a little that changes with n.
     void bite(int n) {
@@ -57,15 +40,10 @@ struct EatingScene {
         engine.pointerUp({s.x, s.y});
         engine.runFrameSeconds(1.0 / 60);
     }
-    void draw() {
-        renderer->draw(engine, SDL_Rect{0, 0, 1280, 720});
-        SDL_RenderFlush(sdl);
-    }
+    void draw() { canvas.draw(engine); }
     spa::Engine engine;
     bool ok = false;
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* sdl = nullptr;
-    std::unique_ptr<spa::Renderer> renderer;
+    spa::bench::HeadlessCanvas canvas;
 };
 
 void BM_EatingFrameAtRest(benchmark::State& state) {

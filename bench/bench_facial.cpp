@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/game_app.hpp"
+#include "scene_bench.hpp"
 #include "platform/engine.hpp"
 #include "platform/physics.hpp"
 #include "platform/renderer.hpp"
@@ -18,41 +18,9 @@
 
 namespace {
 
-const spa::SceneLoader& loader() {
-    static const spa::SceneLoader l = [] {
-        spa::registerAllComponents();
-        return spa::SceneLoader(SPA_SOURCE_CONTENT);
-    }();
-    return l;
-}
+std::unique_ptr<spa::Engine> facialSpa(benchmark::State& state) { return spa::bench::loadScene(state, "FacialSPA"); }
 
-std::unique_ptr<spa::Engine> facialSpa(benchmark::State& state) {
-    auto engine = std::make_unique<spa::Engine>();
-    engine->setScreenSize({1280, 720});
-    engine->setSceneProvider(loader().provider());
-    std::string error;
-    if (!engine->loadSceneNow("FacialSPA", &error)) state.SkipWithError(error.c_str());
-    return engine;
-}
-
-void BM_FacialSceneLoad(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::err);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto engine = std::make_unique<spa::Engine>();
-        engine->setScreenSize({1280, 720});
-        engine->setSceneProvider(loader().provider());
-        state.ResumeTiming();
-        std::string error;
-        if (!engine->loadSceneNow("FacialSPA", &error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-        state.PauseTiming();
-        engine.reset();
-        state.ResumeTiming();
-    }
-}
+void BM_FacialSceneLoad(benchmark::State& state) { spa::bench::sceneLoad(state, "FacialSPA"); }
 BENCHMARK(BM_FacialSceneLoad)->Unit(benchmark::kMillisecond);
 
 // The rinse: the 80 spots' triggers on (as the finished soap leaves them), the shower's water
@@ -91,26 +59,10 @@ void BM_FacialShowerFrame(benchmark::State& state) {
 BENCHMARK(BM_FacialShowerFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_FacialFrameDraw(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::err);
     auto engine = facialSpa(state);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-    const SDL_Rect area{0, 0, 1280, 720};
-    spa::RendererOptions o;
-    o.contentDir = SPA_SOURCE_CONTENT;
-    auto renderer = std::make_unique<spa::Renderer>(sdl, o);
+    if (!engine) return;
     engine->runFrameSeconds(1.0 / 60);
-    renderer->draw(*engine, area);  // the first frame fills the sprite cache
-    for (auto _ : state) {
-        state.PauseTiming();
-        engine->runFrameSeconds(1.0 / 60);
-        state.ResumeTiming();
-        renderer->draw(*engine, area);
-        SDL_RenderFlush(sdl);
-    }
-    renderer.reset();
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
+    spa::bench::headlessDraw(state, *engine, [&] { engine->runFrameSeconds(1.0 / 60); });
 }
 BENCHMARK(BM_FacialFrameDraw)->Unit(benchmark::kMillisecond);
 

@@ -13,39 +13,16 @@
 #include <memory>
 #include <string>
 
-#include "app/game_app.hpp"
+#include "scene_bench.hpp"
 #include "platform/engine.hpp"
 #include "platform/renderer.hpp"
 #include "platform/scene_loader.hpp"
 
 namespace {
 
-const spa::SceneLoader& loader() {
-    static const spa::SceneLoader l = [] {
-        spa::registerAllComponents();
-        return spa::SceneLoader(SPA_SOURCE_CONTENT);
-    }();
-    return l;
-}
+std::unique_ptr<spa::Engine> footSpa(benchmark::State& state) { return spa::bench::loadScene(state, "FootSPA"); }
 
-std::unique_ptr<spa::Engine> footSpa(benchmark::State& state) {
-    auto engine = std::make_unique<spa::Engine>();
-    engine->setScreenSize({1280, 720});
-    engine->setSceneProvider(loader().provider());
-    std::string error;
-    if (!engine->loadSceneNow("FootSPA", &error)) state.SkipWithError(error.c_str());
-    return engine;
-}
-
-void BM_FootSpaLoads(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::err);
-    for (auto _ : state) {
-        auto engine = footSpa(state);
-        state.PauseTiming();
-        engine.reset();
-        state.ResumeTiming();
-    }
-}
+void BM_FootSpaLoads(benchmark::State& state) { spa::bench::sceneLoad(state, "FootSPA"); }
 BENCHMARK(BM_FootSpaLoads)->Unit(benchmark::kMillisecond);
 
 void BM_FootSpaBusiestFrameLogic(benchmark::State& state) {
@@ -79,25 +56,10 @@ void BM_FootSpaBusiestFrameLogic(benchmark::State& state) {
 BENCHMARK(BM_FootSpaBusiestFrameLogic)->Unit(benchmark::kMicrosecond);
 
 void BM_FootSpaDrawsAHeadlessFrame(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::err);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-    const SDL_Rect area{0, 0, 1280, 720};
     auto engine = footSpa(state);
-    spa::RendererOptions o;
-    o.contentDir = SPA_SOURCE_CONTENT;
-    auto renderer = std::make_unique<spa::Renderer>(sdl, o);
+    if (!engine) return;
     engine->runFrameSeconds(1.0 / 60);
-    renderer->draw(*engine, area);  // the first frame rasterises the sprites
-    for (auto _ : state) {
-        engine->runFrameSeconds(1.0 / 60);
-        renderer->draw(*engine, area);
-        SDL_RenderFlush(sdl);
-    }
-    renderer.reset();
-    engine.reset();
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
+    spa::bench::headlessDraw(state, *engine, [&] { engine->runFrameSeconds(1.0 / 60); });
 }
 BENCHMARK(BM_FootSpaDrawsAHeadlessFrame)->Unit(benchmark::kMillisecond);
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_app.hpp"
+#include "scene_bench.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/physics.hpp"
@@ -26,32 +26,9 @@
 
 namespace {
 
-const spa::SceneLoader& loader() {
-    static const spa::SceneLoader l = [] {
-        spa::registerAllComponents();
-        return spa::SceneLoader(SPA_SOURCE_CONTENT);
-    }();
-    return l;
-}
+std::unique_ptr<spa::Engine> hairSpa(benchmark::State& state) { return spa::bench::loadScene(state, "HairSPA"); }
 
-std::unique_ptr<spa::Engine> hairSpa(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::err);
-    auto e = std::make_unique<spa::Engine>();
-    e->setScreenSize({1280, 720});
-    e->setSceneProvider(loader().provider());
-    std::string error;
-    if (!e->loadSceneNow("HairSPA", &error)) state.SkipWithError(error.c_str());
-    return e;
-}
-
-void BM_HairSpaLoad(benchmark::State& state) {
-    for (auto _ : state) {
-        auto e = hairSpa(state);
-        state.PauseTiming();
-        e.reset();
-        state.ResumeTiming();
-    }
-}
+void BM_HairSpaLoad(benchmark::State& state) { spa::bench::sceneLoad(state, "HairSPA"); }
 BENCHMARK(BM_HairSpaLoad)->Unit(benchmark::kMillisecond);
 
 // The scene at the shampoo stage with the bottle held on the tray.
@@ -128,20 +105,7 @@ void BM_HairSpaDraw(benchmark::State& state) {
         s.moveTo(s.path[k]);
         s.engine->runFrameSeconds(1.0 / 60);
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-    const SDL_Rect area{0, 0, 1280, 720};
-    spa::RendererOptions o;
-    o.contentDir = SPA_SOURCE_CONTENT;
-    auto renderer = std::make_unique<spa::Renderer>(sdl, o);
-    renderer->draw(*s.engine, area);  // the sprites rasterised once, as after the scene's first frame
-    for (auto _ : state) {
-        renderer->draw(*s.engine, area);
-        SDL_RenderFlush(sdl);
-    }
-    renderer.reset();
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
+    spa::bench::headlessDraw(state, *s.engine, [] {});  // the same lathered frame each time
 }
 BENCHMARK(BM_HairSpaDraw)->Unit(benchmark::kMillisecond);
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_app.hpp"
+#include "scene_bench.hpp"
 #include "platform/engine.hpp"
 #include "platform/physics.hpp"
 #include "platform/renderer.hpp"
@@ -26,22 +26,9 @@
 
 namespace {
 
-const spa::SceneLoader& loader() {
-    static const spa::SceneLoader l = [] {
-        spa::registerAllComponents();
-        return spa::SceneLoader(SPA_SOURCE_CONTENT);
-    }();
-    return l;
-}
-
 std::unique_ptr<spa::Engine> handSpa(benchmark::State& state) {
-    spdlog::set_level(spdlog::level::err);
-    auto e = std::make_unique<spa::Engine>();
-    e->setScreenSize({1280, 720});
-    e->setSceneProvider(loader().provider());
-    std::string error;
-    if (!e->loadSceneNow("HandSPA", &error)) state.SkipWithError(error.c_str());
-    e->runFrameSeconds(1.0 / 60);
+    auto e = spa::bench::loadScene(state, "HandSPA");
+    if (e) e->runFrameSeconds(1.0 / 60);
     return e;
 }
 
@@ -50,7 +37,7 @@ void BM_HandSpaBuild(benchmark::State& state) {
     for (auto _ : state) {
         spa::SceneBuild out;
         spa::ContentError err;
-        if (!loader().build(engine, "HandSPA", out, err)) state.SkipWithError(err.text().c_str());
+        if (!spa::bench::gameLoader().build(engine, "HandSPA", out, err)) state.SkipWithError(err.text().c_str());
         benchmark::DoNotOptimize(out.roots.data());
         state.PauseTiming();
         out.roots.clear();
@@ -123,26 +110,7 @@ void BM_HandSpaDraw(benchmark::State& state) {
         e->runFrameSeconds(1.0 / 60);
     }
     state.SetLabel(state.range(0) ? "nail care" : "wash");
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
-    const SDL_Rect area{0, 0, 1280, 720};
-    spa::RendererOptions o;
-    o.contentDir = SPA_SOURCE_CONTENT;
-    spa::Renderer renderer(sdl, o);
-    renderer.draw(*e, area);  // the first frame rasterises every sprite
-    double ms = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        e->runFrameSeconds(1.0 / 60);
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        renderer.draw(*e, area);
-        SDL_RenderFlush(sdl);
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    }
-    state.counters["ms_per_frame"] = ms / static_cast<double>(state.iterations());
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
+    spa::bench::headlessDraw(state, *e, [&] { e->runFrameSeconds(1.0 / 60); });
 }
 BENCHMARK(BM_HandSpaDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
