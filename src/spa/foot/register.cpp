@@ -20,7 +20,6 @@ void registerFootComponents() {
     r.add<ScrollViewFoot>();
     r.add<FootBarControl>();
     r.add<FootBarAtom>();
-    r.add<FootToolTray>();
     r.add<FootShower>();
     r.add<Towel1Collisssion>();
     r.add<WaxCollissionFot>();

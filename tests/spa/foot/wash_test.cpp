@@ -375,28 +375,6 @@ TEST_F(FootWashTest, TheSoapAndTheWaxToolRegisterThemselvesWhenCreated) {
 namespace spa::kittest {
 namespace {
 
-// A tool button brings out its own tool only; a tool gone (destroyed when done) is skipped.
-TEST_F(FootWashTest, TheTrayHoldsOnlyTheToolOfTheTappedStage) {
-    build(R"({"name": "A"}, {"name": "B", "active": false}, {"name": "C", "active": false},
-             {"name": "Tray", "components": [{"type": "FootToolTray", "tools": ["A", "B", "C"]}]})");
-    auto& tray = need<FootToolTray>(at("Tray"));
-    struct Case {
-        int stage;
-        bool a, b, c;
-    };
-    for (const Case k : {Case{1, false, true, false}, Case{2, false, false, true}, Case{0, true, false, false},
-                         Case{7, false, false, false}, Case{-1, false, false, false}}) {
-        tray.take(k.stage);
-        EXPECT_EQ(at("A").activeSelf(), k.a) << k.stage;
-        EXPECT_EQ(at("B").activeSelf(), k.b) << k.stage;
-        EXPECT_EQ(at("C").activeSelf(), k.c) << k.stage;
-    }
-    engine.destroy(at("B"));
-    frame();
-    tray.take(1);
-    EXPECT_FALSE(at("A").activeSelf());
-}
-
 TEST_F(FootWashTest, TheShowerHidesTheTowelsDropsWhenItIsCreated) {
     build(R"({"name": "Drops"}, {"name": "Water", "components": [{"type": "FootShower", "Waterdrop": "Drops"}]})");
     EXPECT_FALSE(at("Drops").activeSelf());
