@@ -1,8 +1,14 @@
 #include "kit/wax_timer.hpp"
 
+#include <fmt/format.h>
+
 #include "kit/treatment.hpp"
 
 namespace spa {
+
+// Formatted rather than "0" + std::to_string(t): gcc 12 at -O3 reports a false overflow in the
+// inlined string concatenation.
+std::string waxClockText(int t) { return fmt::format("0{}", t); }
 
 namespace {
 // The countdown is a member function: clang 14 with the fuzzers' coverage flags cannot assemble

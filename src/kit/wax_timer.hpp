@@ -30,9 +30,9 @@ struct WaxTimerValues {
     float delay = 0.1f;       // from the last number to the tool's delay step
 };
 
-// The text the clock shows for t: two digits, "0" followed by the number, as the clock face
-// has room for ("09" ... "00").
-inline std::string waxClockText(int t) { return "0" + std::to_string(t); }
+// The text the clock shows for t: "0" followed by the number, as the clock face has room for
+// ("09" ... "00").
+std::string waxClockText(int t);
 
 // The countdown itself: ticks and texts from v.from down to 0, then `last` (right after "00").
 Sequence waxCountdown(const Component& who, WaxTimerValues v, Ref<Text> text, Ref<ParticleSystem> before,
