@@ -103,6 +103,7 @@ bool RectTransform::drivenByCanvas() const {
 
 Vec2 RectTransform::anchoredPosition() const {
     if (pending_) return *pending_;
+    if (!attached()) return {};  // a class's default instance: no transform to derive it from
     return transform().localPosition().xy() - anchorReference(parentRect());
 }
 
