@@ -1,6 +1,8 @@
 #include "app/driver.hpp"
 
 #include <charconv>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -8,12 +10,16 @@
 #include "app/driver_dump.hpp"
 #include "app/game_app.hpp"
 #include "app/logging.hpp"
+#include "crosspromo/cp_manager.hpp"
+#include "crosspromo/load_cp.hpp"
+#include "crosspromo/parental_gate.hpp"
 #include "platform/ads_sdk.hpp"
 #include "platform/analytics.hpp"
 #include "platform/audio.hpp"
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/frontend.hpp"
+#include "platform/http.hpp"
 #include "platform/physics.hpp"
 #include "platform/reflection.hpp"
 #include "platform/settings_store.hpp"
@@ -637,6 +643,67 @@ struct DriverCommands {
 
     static bool dump(Driver& d, const Args& a, std::string& error) { return dumpScene(d.app_, a[1], error); }
 
+    // promo: the promotion records (picture, link), every tile's state and the parental gate.
+    static bool promo(Driver& d, const Args&, std::string&) {
+        Json out = Json::object();
+        const auto state = [](const Component& c) {
+            Json j = Json::object();
+            c.describeState(j);
+            j["path"] = c.gameObject().path();
+            j["active"] = c.gameObject().activeInHierarchy();
+            return j;
+        };
+        out["manager"] = cpManager::get() ? state(*cpManager::get()) : Json(nullptr);
+        Json tiles = Json::array();
+        for (LoadCp* t : d.app_.engine().findObjectsOfType<LoadCp>(true)) tiles.push_back(state(*t));
+        out["tiles"] = tiles;
+        out["gate"] = ParentalGate::find() ? state(*ParentalGate::find()) : Json(nullptr);
+        d.print({{"promo", out}});
+        return true;
+    }
+
+    // opened: the links opened so far (recorded, not opened, without a window).
+    static bool opened(Driver& d, const Args&, std::string&) {
+        d.print({{"opened", web::openedLinks()}});
+        return true;
+    }
+
+    // webwait [SECONDS]: frames, a few real milliseconds apart, until no web request is in
+    // flight and no result waits for the main loop (a few frames in a row), or SECONDS of
+    // real time (default 5) have passed. Downloads take real time; headless frames do not.
+    static bool webwait(Driver& d, const Args& a, std::string& error) {
+        double limit = 5;
+        if (a.size() > 1 && (!parseNumber(a[1], limit) || limit < 0 || limit > 600)) {
+            error = "webwait: SECONDS must be a number from 0 to 600";
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        int quiet = 0;
+        while (quiet < 4 && !d.quit_ && std::chrono::steady_clock::now() < deadline) {
+            d.frames(1);
+            const bool still = web::Client::shared().stats().inFlight == 0 && ads::MainLoopExecutor::instance().pending() == 0;
+            quiet = still ? quiet + 1 : 0;
+            if (!still) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    // web: the last web requests and their outcome; web SETTINGS: new request bounds.
+    static bool webRequests(Driver& d, const Args& a, std::string& error) {
+        if (a.size() > 1) {
+            web::Limits l = web::Client::shared().limits();
+            if (!web::parseLimits(a[1], l, error)) return false;
+            web::Client::shared().setLimits(l);
+            return true;
+        }
+        Json list = Json::array();
+        for (const web::RequestRecord& r : web::Client::shared().history())
+            list.push_back({{"url", r.url}, {"kind", r.kind == web::Kind::Picture ? "picture" : "text"}, {"done", r.done},
+                            {"ok", r.ok}, {"status", r.status}, {"error", r.error}, {"bytes", r.bytes}});
+        d.print({{"web", list}});
+        return true;
+    }
+
     static bool quit(Driver& d, const Args&, std::string&) {
         d.quit_ = true;
         return true;
@@ -668,6 +735,10 @@ constexpr DriverCommands::Row kCommands[] = {
     {"log", "log", 0, 0, &DriverCommands::log},
     {"shot", "shot FILE", 1, 1, &DriverCommands::shot},
     {"dump", "dump FILE", 1, 1, &DriverCommands::dump},
+    {"promo", "promo", 0, 0, &DriverCommands::promo},
+    {"opened", "opened", 0, 0, &DriverCommands::opened},
+    {"web", "web [SETTINGS]", 0, 1, &DriverCommands::webRequests},
+    {"webwait", "webwait [SECONDS]", 0, 1, &DriverCommands::webwait},
     {"quit", "quit", 0, 0, &DriverCommands::quit},
 };
 

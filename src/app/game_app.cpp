@@ -13,6 +13,7 @@
 #include "app/driver.hpp"
 #include "app/logging.hpp"
 #include "ads/ad_facade.hpp"
+#include "platform/http.hpp"
 #include "asmr/register.hpp"
 #include "crosspromo/register.hpp"
 #include "demo/register.hpp"
@@ -382,6 +383,8 @@ int runMain(int argc, char** argv) {
             "WxH"));
     std::string adsSettings;
     cli.add_option("--ads", adsSettings, "ad simulation: off, or fill=0.8,latency=0.5,showfail=0.1,... (docs/ads.md)");
+    std::string webSettings;
+    cli.add_option("--web", webSettings, "web request bounds: timeout=10,connect=5,bytes=2097152,redirects=5,side=2048");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -407,6 +410,16 @@ int runMain(int argc, char** argv) {
         return 2;
     }
     ads::Simulation::instance().configure(adSim);
+    if (!webSettings.empty()) {
+        web::Limits limits = web::Client::shared().limits();
+        if (std::string webErr; !web::parseLimits(webSettings, limits, webErr)) {
+            std::cerr << "spagame: --web: " << webErr << "\n";
+            return 2;
+        }
+        web::Client::shared().setLimits(limits);
+    }
+    // Only the windowed game opens links in the desktop's browser; the others record them.
+    web::setOpener(o.headless || !o.script.empty() || o.checkContent ? web::Opener::RecordOnly : web::Opener::System);
 
     GameApp app;
     // The ad simulation's thread stops before the engine it reports to goes away.

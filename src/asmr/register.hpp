@@ -1,16 +1,13 @@
-// The ASMR makeover room (scene "ASMRGame"), the first mode of the main menu; nothing is built
-// here yet. What will live here: the controller Mainscene, a singleton over its indexed list of
-// scene objects (Workingitems) that switches them, swaps sprites and runs the dress-up whose
-// last bar unlocks the facial spa; the scene's own sound manager; its two drags (one on the UI
-// canvas, a variant of the kit's MyDragScript, and one in the world) and the two overlap
-// components that count the work done on the face; the animation-event receiver and the
-// sprite-filling widget. It uses the kit's effects (PulseEffect, BlinkEffectCanvas, Scallings).
+// The ASMR makeover room (scene "ASMRGame"), the first mode of the main menu: the controller
+// Mainscene over its indexed list of scene objects (mainscene.hpp), the scene's own sound
+// manager (sound.hpp), and its tools, overlap components, sprite-filling button, animation
+// events and step switch (tools.hpp). It uses the kit's MyDragScript and effects.
 //
 // Class names of this room (scripts/check-layers refuses them anywhere else):
-// To come here: Mainscene, ASMR_SoundManager, ASMR_MyDragScript1, Drag, Collision, Collision1,
-// To come here: SPritefilling, Animatorfunctions
+// Mainscene, ASMR_SoundManager, ASMR_MyDragScript1, Drag, Collision, Collision1,
+// SPritefilling, Animatorfunctions, StepSwitch
 #pragma once
 namespace spa {
-// Registers this room's component classes with the class registry (none yet).
+// Registers this room's component classes with the class registry.
 void registerAsmrComponents();
 }  // namespace spa

@@ -1,7 +1,10 @@
 #include "eating/register.hpp"
 
+#include "eating/eating_scene.hpp"
+#include "platform/reflection.hpp"
+
 namespace spa {
 
-void registerEatingComponents() {}
+void registerEatingComponents() { Registry::instance().add<Eating_scene>(); }
 
 }  // namespace spa

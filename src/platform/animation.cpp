@@ -422,54 +422,87 @@ std::filesystem::path ClipLibrary::fileIn(const std::filesystem::path& contentDi
     return contentDir / "animations" / "clips.json";
 }
 
-void ClipLibrary::clear() {
-    clips_.clear();
-    loaded_ = false;
-    file_.clear();
-    error_.clear();
+std::vector<std::filesystem::path> ClipLibrary::filesIn(const std::filesystem::path& contentDir) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files, others;
+    std::error_code ec;
+    const fs::path main = fileIn(contentDir);
+    if (fs::is_regular_file(main, ec)) files.push_back(main);
+    for (fs::directory_iterator it(contentDir / "animations", ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".json" && it->path() != main) others.push_back(it->path());
+    std::sort(others.begin(), others.end());
+    files.insert(files.end(), others.begin(), others.end());
+    return files;
 }
 
-bool ClipLibrary::useFolder(const std::filesystem::path& contentDir, std::string& error, int* line, int* column) {
+void ClipLibrary::clear() {
+    clips_.clear();
+    clipFile_.clear();
+    loaded_ = false;
+    folder_.clear();
+    stamps_.clear();
+    error_.clear();
+    errorFile_.clear();
+}
+
+bool ClipLibrary::useFolder(const std::filesystem::path& contentDir, std::string& error, int* line, int* column,
+                            std::filesystem::path* badFile) {
     namespace fs = std::filesystem;
-    const fs::path file = fileIn(contentDir);
-    std::error_code ec;
-    const bool exists = fs::is_regular_file(file, ec);
-    const std::uintmax_t size = exists ? fs::file_size(file, ec) : 0;
-    const fs::file_time_type time = exists ? fs::last_write_time(file, ec) : fs::file_time_type{};
-    if (!(loaded_ && file == file_ && size == size_ && time == time_)) {
+    std::vector<Stamp> stamps;
+    for (const fs::path& file : filesIn(contentDir)) {
+        std::error_code ec;
+        Stamp st{file, fs::file_size(file, ec), {}};
+        st.time = fs::last_write_time(file, ec);
+        stamps.push_back(std::move(st));
+    }
+    if (!(loaded_ && contentDir == folder_ && stamps == stamps_)) {
         clips_.clear();
+        clipFile_.clear();
         error_.clear();
+        errorFile_.clear();
         line_ = column_ = 0;
-        file_ = file;
-        size_ = size;
-        time_ = time;
+        folder_ = contentDir;
+        stamps_ = stamps;
         loaded_ = true;
-        if (exists) {
+        constexpr std::uintmax_t kMaxBytes = 4u * 1024u * 1024u;
+        std::uintmax_t total = 0;
+        for (const Stamp& st : stamps) {
+            errorFile_ = st.file;
+            total += st.size;
             std::string text;
-            if (size > 4u * 1024u * 1024u) {
-                error_ = "the clip library is too big (at most 4 MiB)";
+            if (st.size > kMaxBytes || total > kMaxBytes) {
+                error_ = "the clip library is too big (at most 4 MiB in all)";
             } else {
-                std::ifstream in(file, std::ios::binary);
+                std::ifstream in(st.file, std::ios::binary);
                 text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
                 if (!in && !in.eof()) error_ = "cannot read the clip library";
             }
             if (error_.empty()) {
                 std::string e;
-                if (!loadText(text, file.string(), e, &line_, &column_)) error_ = e;
-                file_ = file;  // loadText leaves the label alone; keep what was read
-                loaded_ = true;
+                if (!appendText(text, st.file.string(), e, &line_, &column_)) error_ = e;
             }
-            if (!error_.empty()) clips_.clear();
+            if (!error_.empty()) break;
+        }
+        if (error_.empty()) errorFile_.clear();
+        else {
+            clips_.clear();
+            clipFile_.clear();
         }
     }
     error = error_;
     if (line) *line = line_;
     if (column) *column = column_;
+    if (badFile) *badFile = errorFile_.empty() ? fileIn(contentDir) : errorFile_;
     return error_.empty();
 }
 
 bool ClipLibrary::loadText(std::string_view text, const std::string& label, std::string& error, int* line, int* column) {
     clips_.clear();
+    clipFile_.clear();
+    return appendText(text, label, error, line, column);
+}
+
+bool ClipLibrary::appendText(std::string_view text, const std::string& label, std::string& error, int* line, int* column) {
     if (line) *line = 0;
     if (column) *column = 0;
     auto lineOf = [&](std::size_t offset, int& l, int& c) {
@@ -509,7 +542,6 @@ bool ClipLibrary::loadText(std::string_view text, const std::string& label, std:
         error = "malformed JSON: " + what;
         return false;
     }
-    (void)label;
     if (!doc.is_object() || !doc.contains("clips") || !doc["clips"].is_array()) {
         error = "the clip library is an object {\"clips\": [ {clip}, ... ]}";
         return false;
@@ -555,6 +587,12 @@ bool ClipLibrary::loadText(std::string_view text, const std::string& label, std:
                 error = "clip '" + clip->clipName + "' twice in the library";
                 return false;
             }
+        for (std::size_t k = 0; k < clips_.size(); ++k)
+            if (clips_[k]->clipName == clip->clipName) {
+                clipAt(n);
+                error = "clip '" + clip->clipName + "' is already in " + clipFile_[k];
+                return false;
+            }
         if (!std::isfinite(clip->length) || clip->length < 0) {
             clipAt(n);
             error = "clip '" + clip->clipName + "': the length must be 0 seconds or more";
@@ -570,7 +608,10 @@ bool ClipLibrary::loadText(std::string_view text, const std::string& label, std:
         made.push_back(std::move(clip));
         ++n;
     }
-    clips_ = std::move(made);
+    for (auto& m : made) {
+        clips_.push_back(std::move(m));
+        clipFile_.push_back(label);
+    }
     return true;
 }
 

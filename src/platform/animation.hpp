@@ -173,19 +173,24 @@ private:
     mutable std::string parsedProblem_;
 };
 
-// The shared clips (content/animations/clips.json: {"clips": [{AnimationClip fields}...]}), that
+// The shared clips (content/animations/clips.json: {"clips": [{AnimationClip fields}...]}, and
+// a scene's own shared clips in a file of their own beside it, animations/facial.json ...), that
 // every animator finds by name after its own. The scene loader points it at its content folder
 // before each scene, so the library always matches the content being played.
 class ClipLibrary {
 public:
     static ClipLibrary& shared();
     static std::filesystem::path fileIn(const std::filesystem::path& contentDir);
+    // Every library file of the folder: clips.json first (when there), then the others by name.
+    static std::vector<std::filesystem::path> filesIn(const std::filesystem::path& contentDir);
 
     // Reads the library of that content folder unless it is the one read last and unchanged.
-    // A folder without the file has an empty library. On a bad file returns false with the
-    // message (and 1-based line and column where known) and the library is empty.
-    bool useFolder(const std::filesystem::path& contentDir, std::string& error, int* line = nullptr, int* column = nullptr);
-    // Reads clips from text; label names the file in messages.
+    // A folder without the files has an empty library. On a bad file returns false with the
+    // message (and the file, 1-based line and column where known) and the library is empty: a
+    // clip named in two files is a bad file.
+    bool useFolder(const std::filesystem::path& contentDir, std::string& error, int* line = nullptr, int* column = nullptr,
+                   std::filesystem::path* badFile = nullptr);
+    // Reads clips from text, in place of all others; label names the file in messages.
     bool loadText(std::string_view text, const std::string& label, std::string& error, int* line = nullptr,
                   int* column = nullptr);
     void clear();
@@ -194,12 +199,21 @@ public:
     std::vector<std::string> names() const;
 
 private:
+    // Adds the clips of one file to those read before.
+    bool appendText(std::string_view text, const std::string& label, std::string& error, int* line, int* column);
+    struct Stamp {
+        std::filesystem::path file;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time{};
+        bool operator==(const Stamp&) const = default;
+    };
     std::vector<std::unique_ptr<AnimationClip>> clips_;
-    std::filesystem::path file_;
-    std::uintmax_t size_ = 0;
-    std::filesystem::file_time_type time_{};
+    std::vector<std::string> clipFile_;  // per clip, the file it came from
+    std::filesystem::path folder_;
+    std::vector<Stamp> stamps_;
     bool loaded_ = false;
     std::string error_;
+    std::filesystem::path errorFile_;
     int line_ = 0, column_ = 0;
 };
 

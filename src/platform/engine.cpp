@@ -10,6 +10,7 @@
 #include "platform/event_system.hpp"
 #include "platform/physics.hpp"
 #include "platform/reflection.hpp"
+#include "platform/ads_sdk.hpp"
 #include "platform/analytics.hpp"
 #include "platform/settings_store.hpp"
 
@@ -516,6 +517,8 @@ void Engine::runFrame(Ticks realDelta) {
                           "instead of running frames inside a frame");
     inFrame_ = true;
     clock_.beginFrame(realDelta);
+    // Work handed over by worker threads (web results, ad callbacks) since the last frame.
+    ads::MainLoopExecutor::instance().drain();
     pointer_.pressedThisFrame = pointer_.releasedThisFrame = false;
     runStarts();
     processInput();

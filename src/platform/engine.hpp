@@ -3,7 +3,8 @@
 // Frame order (Engine::runFrame). This is the one place it is written down; tests in
 // tests/platform/lifecycle_test.cpp pin it with a recording component.
 //
-//   1. clock      real and game time advance by the frame time (game time scaled)
+//   1. clock      real and game time advance by the frame time (game time scaled); then the
+//                 work worker threads handed to the main-loop executor runs (web results)
 //   2. starts     start() of every component enabled since the last frame, once, in the
 //                 order they were enabled (repeated before physics and before updates, so a
 //                 component enabled inside an earlier step still starts before its update)

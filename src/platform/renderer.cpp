@@ -32,6 +32,7 @@
 #include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/event_system.hpp"
+#include "platform/http.hpp"
 #include "platform/particles.hpp"
 #include "platform/physics.hpp"
 #include "platform/sprite_renderer.hpp"
@@ -441,6 +442,8 @@ struct Renderer::Impl {
     }
 
     void dropTextures() {
+        for (auto& [k, m] : maskedCopies) destroyTex(m.tex);
+        maskedCopies.clear();
         for (auto& [n, list] : spriteTex)
             for (Tex& t : list) destroyTex(t);
         spriteTex.clear();
@@ -581,8 +584,16 @@ struct Renderer::Impl {
             return known;
         }
         Picture p;
-        const std::string problem = pictureNameProblem(name);
-        if (!problem.empty()) {
+        const std::string problem = web::isWebPictureName(name) ? std::string() : pictureNameProblem(name);
+        if (web::isWebPictureName(name)) {
+            // A downloaded picture: drawn while its owner keeps it (then it is gone for good).
+            if (auto pic = web::findPicture(name)) {
+                p.tex = makeTexture(pic->surface.get());
+                p.w = pic->width;
+                p.h = pic->height;
+            }
+            if (!p.tex) spdlog::warn("picture \"{}\": not downloaded (or no longer kept); drawing a placeholder", name);
+        } else if (!problem.empty()) {
             spdlog::warn("picture \"{}\": {}; drawing a placeholder", name, problem);
         } else {
             const auto file = opt.contentDir / name;
@@ -864,11 +875,154 @@ struct Renderer::Impl {
         const auto native = lib.nativeSize(name);
         if (sr.drawMode == SpriteDrawMode::Tiled && native && native->x > 0 && native->y > 0) {
             drawTiled(name, q, size, {native->x / kPixelsPerUnit, native->y / kPixelsPerUnit}, c);
+        } else if (Tex* mt = sr.maskInteraction == SpriteMaskInteraction::VisibleOutsideMask ? maskedTexture(sr, name, q) : nullptr) {
+            drawQuad(*mt, q, {0, 0, mt->w, mt->h}, c);
         } else {
             Tex* t = spriteTexture(name, length(q.tr - q.tl), length(q.bl - q.tl));
             if (t) drawQuad(*t, q, {0, 0, t->w, t->h}, c);
         }
         ++st.sprites;
+    }
+
+    // ---- masks ------------------------------------------------------------------------------
+    //
+    // A masked sprite with masks over it is drawn from a copy of its raster with the masks'
+    // shapes cut out of its alpha. The copy is made in the sprite's own picture space (u, v
+    // from 0 to 1), so it stays valid while sprite and masks move together or the camera
+    // moves; it is remade only when a mask over the sprite appears, goes or moves against it
+    // (a bite), or the sprite is shown at another pixel size.
+
+    struct MaskPlace {
+        const SpriteMask* mask;
+        Quad q;  // in target pixels
+    };
+    std::vector<MaskPlace> masks;  // this frame's, found by the world pass
+    struct Masked {
+        std::string key;
+        Tex tex;
+        std::uint64_t used = 0;
+    };
+    std::unordered_map<const SpriteRenderer*, Masked> maskedCopies;
+
+    // (u, v) of target point t in quad q (q is a parallelogram: sprites are affine).
+    static bool uvOf(const Quad& q, SDL_FPoint t, float& u, float& v) {
+        const SDL_FPoint a = q.br - q.bl, b = q.tl - q.bl, d = t - q.bl;
+        const float det = a.x * b.y - a.y * b.x;
+        if (!(std::fabs(det) > 1e-9f)) return false;
+        u = (d.x * b.y - d.y * b.x) / det;
+        v = (a.x * d.y - a.y * d.x) / det;
+        return std::isfinite(u) && std::isfinite(v);
+    }
+
+    Tex* maskedTexture(const SpriteRenderer& sr, const std::string& name, const Quad& q) {
+        const SDL_FRect qb = q.bounds();
+        const int w = std::max(1, static_cast<int>(std::lround(std::min(length(q.tr - q.tl), static_cast<float>(kMaxSpriteSide)))));
+        const int h = std::max(1, static_cast<int>(std::lround(std::min(length(q.bl - q.tl), static_cast<float>(kMaxSpriteSide)))));
+        // The masks over the sprite, as parallelograms in its (u, v) space.
+        struct Cut {
+            const SpriteMask* mask;
+            float ou, ov, au, av, bu, bv;  // origin, u edge and v edge of the mask in sprite uv
+            int mw, mh;
+        };
+        std::vector<Cut> cuts;
+        char part[160];
+        std::string key = name + "|" + std::to_string(w) + "x" + std::to_string(h);
+        for (const MaskPlace& m : masks) {
+            const SDL_FRect mb = m.q.bounds();
+            if (mb.x >= qb.x + qb.w || mb.x + mb.w <= qb.x || mb.y >= qb.y + qb.h || mb.y + mb.h <= qb.y) continue;
+            Cut c{m.mask, 0, 0, 0, 0, 0, 0, 0, 0};
+            float u1 = 0, v1 = 0, u2 = 0, v2 = 0;
+            if (!uvOf(q, m.q.bl, c.ou, c.ov) || !uvOf(q, m.q.br, u1, v1) || !uvOf(q, m.q.tl, u2, v2)) continue;
+            c.au = u1 - c.ou;
+            c.av = v1 - c.ov;
+            c.bu = u2 - c.ou;
+            c.bv = v2 - c.ov;
+            c.mw = std::clamp(static_cast<int>(std::lround(length(m.q.br - m.q.bl))), 1, kMaxSpriteSide);
+            c.mh = std::clamp(static_cast<int>(std::lround(length(m.q.tl - m.q.bl))), 1, kMaxSpriteSide);
+            std::snprintf(part, sizeof part, "|%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,", c.ou, c.ov, c.au, c.av, c.bu, c.bv);
+            key += part + m.mask->sprite;
+            cuts.push_back(c);
+        }
+        if (cuts.empty()) return nullptr;
+        Masked& slot = maskedCopies[&sr];
+        slot.used = frame;
+        if (slot.tex.tex && slot.key == key) return &slot.tex;
+        if (slot.tex.tex) destroyTex(slot.tex);
+        slot.tex = {};
+        slot.key = key;
+
+        SDL_Surface* src = lib.surface(name, w, h);
+        if (!src) return nullptr;
+        SDL_Surface* out = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (!out) return nullptr;
+        auto* px = static_cast<Uint32*>(out->pixels);
+        const int pitch = out->pitch / 4;
+        for (const Cut& c : cuts) {
+            // The mask's raster comes from the library too, which may drop `src`: it was copied.
+            SDL_Surface* ms = lib.surface(c.mask->sprite, c.mw, c.mh);
+            if (!ms || ms->format->format != SDL_PIXELFORMAT_ARGB8888) continue;
+            const auto* mp = static_cast<const Uint32*>(ms->pixels);
+            const int mpitch = ms->pitch / 4;
+            const float det = c.au * c.bv - c.av * c.bu;
+            if (!(std::fabs(det) > 1e-12f)) continue;
+            // Only the pixels under the mask's bounding box are looked at.
+            const float us[4] = {c.ou, c.ou + c.au, c.ou + c.bu, c.ou + c.au + c.bu};
+            const float vs[4] = {c.ov, c.ov + c.av, c.ov + c.bv, c.ov + c.av + c.bv};
+            const int x0 = std::clamp(static_cast<int>(std::floor(*std::min_element(us, us + 4) * static_cast<float>(w))), 0, w);
+            const int x1 = std::clamp(static_cast<int>(std::ceil(*std::max_element(us, us + 4) * static_cast<float>(w))), 0, w);
+            const int y0 = std::clamp(static_cast<int>(std::floor((1 - *std::max_element(vs, vs + 4)) * static_cast<float>(h))), 0, h);
+            const int y1 = std::clamp(static_cast<int>(std::ceil((1 - *std::min_element(vs, vs + 4)) * static_cast<float>(h))), 0, h);
+            for (int y = y0; y < y1; ++y) {
+                const float v = 1 - (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+                for (int x = x0; x < x1; ++x) {
+                    const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
+                    const float du = u - c.ou, dv = v - c.ov;
+                    const float mu = (du * c.bv - dv * c.bu) / det, mv = (c.au * dv - c.av * du) / det;
+                    if (mu < 0 || mu >= 1 || mv < 0 || mv >= 1) continue;
+                    const int sx = std::min(ms->w - 1, static_cast<int>(mu * static_cast<float>(ms->w)));
+                    const int sy = std::min(ms->h - 1, static_cast<int>((1 - mv) * static_cast<float>(ms->h)));
+                    const Uint32 ma = mp[sy * mpitch + sx] >> 24;
+                    if (ma == 0) continue;
+                    Uint32& p = px[y * pitch + x];
+                    const Uint32 a = ((p >> 24) * (255 - ma) + 127) / 255;
+                    p = (p & 0x00FFFFFFu) | (a << 24);
+                }
+            }
+        }
+        SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_BLEND);
+        SDL_Texture* tex = makeTexture(out);
+        SDL_FreeSurface(out);
+        if (!tex) return nullptr;
+        slot.tex = Tex{tex, w, h, w, h, frame, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, false, {}, {}, {}};
+        texBytes += slot.tex.bytes;
+        ++st.textureMisses;
+        return &slot.tex;
+    }
+
+    // Masked copies of sprites that were not drawn with masks last frame go.
+    void dropIdleMasked() {
+        for (auto it = maskedCopies.begin(); it != maskedCopies.end();) {
+            if (it->second.used != frame) {
+                if (it->second.tex.tex) destroyTex(it->second.tex);
+                it = maskedCopies.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void findMasks() {
+        masks.clear();
+        for (GameObject* o : e->allObjects(false))
+            for (const auto& cp : o->components())
+                if (auto* m = as<SpriteMask>(cp.get()); m && m->enabled() && !m->sprite.empty()) {
+                    const Vec2 size = m->worldSize(lib.nativeSize(m->sprite));
+                    const Affine a = m->transform().localToWorld();
+                    auto p = [&](float x, float y) { return worldToTarget(a.apply({x, y, 0})); };
+                    const Quad mq{p(-size.x / 2, -size.y / 2), p(-size.x / 2, size.y / 2), p(size.x / 2, size.y / 2),
+                                  p(size.x / 2, -size.y / 2)};
+                    if (mq.finiteAll()) masks.push_back({m, mq});
+                }
     }
 
     void drawTiled(const std::string& name, const Quad& q, Vec2 size, Vec2 tile, SDL_Color c) {
@@ -1029,6 +1183,7 @@ struct Renderer::Impl {
     void drawWorld() {
         using Item = WorldItem;
         items.clear();
+        findMasks();
         std::size_t index = 0;
         for (GameObject* o : e->allObjects(false)) {
             int order = 0;
@@ -1054,6 +1209,7 @@ struct Renderer::Impl {
             else drawParticles(*it.particles);
         }
         items.clear();
+        dropIdleMasked();
     }
 
     // ---- UI ---------------------------------------------------------------------------------
@@ -1149,7 +1305,7 @@ struct Renderer::Impl {
         }
         SDL_Texture* tex = nullptr;
         int tw = 0, th = 0;
-        if (isPictureName(raw.texture) || pictures.count(raw.texture)) {
+        if (isPictureName(raw.texture) || web::isWebPictureName(raw.texture) || pictures.count(raw.texture)) {
             Picture p = picture(raw.texture);
             tex = p.tex;
             tw = p.w;

@@ -2105,7 +2105,7 @@ NameCheck SceneLoader::contentNames() const {
                 return {};
             case Names::SoundClip:
                 if (!clips->count(value))
-                    return "there is no sound clip " + quoteName(value) + " in " + soundRecipeFile(dir).string();
+                    return "there is no sound clip " + quoteName(value) + " in " + (dir / "sounds").string() + " (no recipe file there makes it)";
                 return {};
             case Names::Scene:
                 if (std::find(listed.begin(), listed.end(), value) != listed.end()) return {};
@@ -2123,9 +2123,10 @@ NameCheck SceneLoader::contentNames() const {
 bool SceneLoader::useClipLibrary(ContentError& err) const {
     std::string e;
     int line = 0, column = 0;
-    if (ClipLibrary::shared().useFolder(contentDir_, e, &line, &column)) return true;
+    fs::path bad;
+    if (ClipLibrary::shared().useFolder(contentDir_, e, &line, &column, &bad)) return true;
     err = ContentError{};
-    err.file = ClipLibrary::fileIn(contentDir_).string();
+    err.file = bad.string();
     err.line = line;
     err.column = column;
     err.message = e;

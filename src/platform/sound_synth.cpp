@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <numbers>
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
@@ -793,8 +794,8 @@ SoundLibrary buildSoundLibrary(const Json& doc, std::string_view source, bool re
     return lib;
 }
 
-SoundLibrary readSoundLibrary(const std::filesystem::path& contentDir, bool render) {
-    const std::filesystem::path file = soundRecipeFile(contentDir);
+namespace {
+SoundLibrary readRecipeFile(const std::filesystem::path& file, bool render) {
     const std::string source = file.string();
     SoundLibrary empty;
     auto fail = [&](std::string line) {
@@ -804,23 +805,79 @@ SoundLibrary readSoundLibrary(const std::filesystem::path& contentDir, bool rend
     };
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
-        return fail(fmt::format("{}: no sound recipes there; every sound plays silently", source));
+        return fail(fmt::format("{}: no sound recipes there; its sounds play silently", source));
     const auto size = std::filesystem::file_size(file, ec);
     if (ec || size > kMaxRecipeFileBytes)
-        return fail(fmt::format("{}: {}; every sound plays silently", source,
+        return fail(fmt::format("{}: {}; its sounds play silently", source,
                                 ec ? "cannot read its size (" + ec.message() + ")" : "larger than 4 MB, not a recipe file"));
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return fail(fmt::format("{}: cannot be read; every sound plays silently", source));
+    if (!in.good() && !in.eof()) return fail(fmt::format("{}: cannot be read; its sounds play silently", source));
     Json doc;
     try {
         doc = Json::parse(text, nullptr, true, true);
     } catch (const Json::parse_error& e) {
-        return fail(fmt::format("{}: not valid JSON at byte {} ({}); every sound plays silently", source, e.byte, e.what()));
+        return fail(fmt::format("{}: not valid JSON at byte {} ({}); its sounds play silently", source, e.byte, e.what()));
     } catch (const Json::exception& e) {
-        return fail(fmt::format("{}: not valid JSON ({}); every sound plays silently", source, e.what()));
+        return fail(fmt::format("{}: not valid JSON ({}); its sounds play silently", source, e.what()));
     }
     return buildSoundLibrary(doc, source, render);
+}
+}  // namespace
+
+std::vector<std::filesystem::path> soundRecipeFiles(const std::filesystem::path& contentDir) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files{soundRecipeFile(contentDir)};
+    std::vector<fs::path> others;
+    std::error_code ec;
+    for (fs::directory_iterator it(contentDir / "sounds", ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".json" && it->path() != files.front()) others.push_back(it->path());
+    std::sort(others.begin(), others.end());
+    // A folder of hundreds of files is not a sound library; the caps below hold anyway.
+    if (others.size() > 64) others.resize(64);
+    files.insert(files.end(), others.begin(), others.end());
+    return files;
+}
+
+SoundLibrary readSoundLibrary(const std::filesystem::path& contentDir, bool render) {
+    SoundLibrary all;
+    std::map<std::string, std::string, std::less<>> sourceOf;
+    std::int64_t totalFrames = 0;
+    const auto maxFrames = static_cast<std::int64_t>(kMaxLibrarySeconds * kSoundRate);
+    std::string firstLeftOut;
+    int leftOut = 0;
+    for (const std::filesystem::path& file : soundRecipeFiles(contentDir)) {
+        SoundLibrary one = readRecipeFile(file, render);
+        all.described += one.described;
+        for (std::string& p : one.problems) all.problems.push_back(std::move(p));
+        for (SoundClip& clip : one.clips) {
+            if (auto it = sourceOf.find(clip.name); it != sourceOf.end()) {
+                std::string line = fmt::format("{}: sound '{}' is already made in {}; this recipe is left out", file.string(),
+                                               clip.name, it->second);
+                spdlog::warn("{}", line);
+                all.problems.push_back(std::move(line));
+                continue;
+            }
+            if (leftOut > 0 || static_cast<int>(all.clips.size()) == kMaxLibraryClips || totalFrames + clip.frames > maxFrames) {
+                if (leftOut++ == 0) firstLeftOut = clip.name;
+                continue;
+            }
+            totalFrames += clip.frames;
+            clip.source = file.string();
+            sourceOf.emplace(clip.name, clip.source);
+            all.clips.push_back(std::move(clip));
+        }
+    }
+    if (leftOut > 0) {
+        std::string line = fmt::format("{}: the sound library holds at most {} clips and {:.0f} s of sound; '{}' and the {} "
+                                       "clips after it are left out and play silently",
+                                       (contentDir / "sounds").string(), kMaxLibraryClips, kMaxLibrarySeconds, firstLeftOut,
+                                       leftOut - 1);
+        spdlog::warn("{}", line);
+        all.problems.push_back(std::move(line));
+    }
+    std::sort(all.clips.begin(), all.clips.end(), [](const SoundClip& a, const SoundClip& b) { return a.name < b.name; });
+    return all;
 }
 
 std::filesystem::path soundCacheFolder() {
@@ -900,7 +957,7 @@ std::size_t loadSoundLibrary(const std::filesystem::path& contentDir, ClipSink* 
         if (readCachedSound(cacheDir, clip)) {
             ++cached;
         } else {
-            renderClip(clip, soundRecipeFile(contentDir).string(), [](std::string line) { spdlog::warn("{}", line); });
+            renderClip(clip, clip.source, [](std::string line) { spdlog::warn("{}", line); });
             if (cacheWritable && !cacheDir.empty()) cacheWritable = writeCachedSound(cacheDir, clip);
         }
         mixer->addClip(clip);

@@ -135,23 +135,28 @@ struct SoundClip {
     std::vector<std::int16_t> samples;  // empty when the library was read without rendering
     SoundRecipe recipe;                 // what renders it later, one clip at a time
     std::uint64_t recipeHash = 0;       // of its recipe text, its name and the synth's version
+    std::string source;                 // the recipe file it comes from (for messages)
     double seconds() const { return static_cast<double>(frames) / kSoundRate; }
 };
 
 struct SoundLibrary {
     std::vector<SoundClip> clips;       // in name order
     std::vector<std::string> problems;  // one line per skipped clip or file problem, as logged
-    int described = 0;                  // clip entries in the file
+    int described = 0;                  // clip entries in the files
 };
 
-// Where a content folder keeps its sound recipes.
+// Where a content folder keeps its sound recipes: the game's common clips in clips.json, and a
+// scene's own clips in a file of their own beside it (sounds/facial.json ...), so each scene's
+// recipes stay readable; every *.json of the folder is read, clips.json first, then by name.
 std::filesystem::path soundRecipeFile(const std::filesystem::path& contentDir);
+std::vector<std::filesystem::path> soundRecipeFiles(const std::filesystem::path& contentDir);
 
 // Builds the library from a parsed recipe file ({"clips": {name: recipe, ...}}). `source`
 // names the file in messages. Problems are logged (one warning each) and listed.
 SoundLibrary buildSoundLibrary(const Json& doc, std::string_view source, bool render = true);
-// Reads and builds content/sounds/clips.json. A missing or unreadable file is one warning and
-// an empty library.
+// Reads and builds every recipe file of content/sounds. A missing or unreadable file is one
+// warning and none of its clips; a clip named in two files keeps the first file's recipe (one
+// warning); the library's caps hold for all files together.
 SoundLibrary readSoundLibrary(const std::filesystem::path& contentDir, bool render = true);
 
 // Something that wants the rendered samples (the mixer).

@@ -12,7 +12,8 @@ void SpriteRenderer::bind(ClassBuilder<SpriteRenderer>& b) {
         .field("flipY", &SpriteRenderer::flipY)
         .field("sortingOrder", &SpriteRenderer::sortingOrder)
         .field("size", &SpriteRenderer::size)
-        .field("drawMode", &SpriteRenderer::drawMode, {{"Simple", 0}, {"Tiled", 1}});
+        .field("drawMode", &SpriteRenderer::drawMode, {{"Simple", 0}, {"Tiled", 1}})
+        .field("maskInteraction", &SpriteRenderer::maskInteraction, {{"None", 0}, {"VisibleOutsideMask", 1}});
     b.op("setSprite", &SpriteRenderer::setSprite)
         .op("setAlpha", &SpriteRenderer::setAlpha)
         .op("setFlipX", &SpriteRenderer::setFlipX)
@@ -20,7 +21,8 @@ void SpriteRenderer::bind(ClassBuilder<SpriteRenderer>& b) {
         .op("setSortingOrder", &SpriteRenderer::setSortingOrder);
 }
 
-Vec2 SpriteRenderer::worldSize(const std::optional<Vec2>& nativePixels) const {
+namespace {
+Vec2 spriteWorldSize(Vec2 size, const std::optional<Vec2>& nativePixels) {
     auto usable = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
     const Vec2 s{usable(size.x), usable(size.y)};
     if (s.x > 0 && s.y > 0) return s;
@@ -32,7 +34,19 @@ Vec2 SpriteRenderer::worldSize(const std::optional<Vec2>& nativePixels) const {
     if (s.y > 0) return {s.y * n.x / n.y, s.y};
     return n;
 }
+}  // namespace
 
-void registerRenderComponents() { Registry::instance().add<SpriteRenderer>(); }
+Vec2 SpriteRenderer::worldSize(const std::optional<Vec2>& nativePixels) const { return spriteWorldSize(size, nativePixels); }
+
+void SpriteMask::bind(ClassBuilder<SpriteMask>& b) {
+    b.field("sprite", &SpriteMask::sprite).naming(Names::Sprite).field("size", &SpriteMask::size);
+}
+
+Vec2 SpriteMask::worldSize(const std::optional<Vec2>& nativePixels) const { return spriteWorldSize(size, nativePixels); }
+
+void registerRenderComponents() {
+    Registry::instance().add<SpriteRenderer>();
+    Registry::instance().add<SpriteMask>();
+}
 
 }  // namespace spa

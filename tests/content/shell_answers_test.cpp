@@ -46,16 +46,19 @@ TEST(ShellAnswers, LockedCardShakesSoundsAndSaysHowItOpens) {
     EXPECT_EQ(component(out[5], "MenuHint")["hint"], "") << "the bubble goes again";
 }
 
-TEST(ShellAnswers, UnlockedCardAndStoredContinueGiveNoHint) {
-    TempDir data;
-    const auto out = run("setpref ASMR int 5\nsetpref NextScene string ASMRGame\nload MainMenu\nwait 0.5\n"
-                         "tap Canvas/Modes/Viewport/Content/ASMR\nget Menu\nget Canvas/Modes/Viewport/Content/ASMR\n"
-                         "tap Canvas/buttons/Continue\nget Menu\n",
-                         data);
-    ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(component(out[0], "MenuHint")["hint"], "");
-    EXPECT_NE(component(out[1], "Animator")["clip"], "Shake");
-    EXPECT_EQ(component(out[2], "MenuHint")["hint"], "");
+TEST(ShellAnswers, UnlockedCardAndStoredContinueGiveNoHintAndGoOn) {
+    // Each tap on a fresh menu: an unlocked, playable card and continue with a stored scene both
+    // lead on through the loading scene at once (no hint bubble, no shake).
+    for (const char* button : {"Canvas/Modes/Viewport/Content/ASMR", "Canvas/buttons/Continue"}) {
+        TempDir data;
+        const auto out = run(std::string("setpref ASMR int 5\nsetpref NextScene string ASMRGame\nload MainMenu\nwait 0.5\n"
+                                         "get Canvas/Modes/Viewport/Content/ASMR\ntap ") +
+                                 button + "\nwait 0.5\nscene\n",
+                             data);
+        ASSERT_EQ(out.size(), 2u) << button;
+        EXPECT_NE(component(out[0], "Animator")["clip"], "Shake") << button;
+        EXPECT_EQ(out[1]["scene"], "FakeLoading") << button << ": no hint, no shake, the game goes on";
+    }
 }
 
 TEST(ShellAnswers, ContinueWithNothingStoredSaysPickAFriend) {

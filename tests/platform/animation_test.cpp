@@ -300,6 +300,21 @@ TEST_F(AnimationTracks, ABadLibraryRefusesScenesWithItsFileAndLine) {
         << e;
 }
 
+TEST_F(AnimationTracks, AScenesOwnLibraryFileAddsClipsAndANameTwiceIsRefusedWithBothFiles) {
+    writeLibrary(R"({ "clips": [ { "clipName": "Wiggle", "length": 1, "tracks": ["rotation: 0 0, 1 10"] } ] })");
+    std::ofstream(dir.path() / "animations" / "facial.json")
+        << R"({ "clips": [ { "clipName": "Peel", "length": 1, "tracks": ["rotation: 0 0, 1 -20"] } ] })";
+    load(R"({"name": "Mask", "components": [{"type": "Animator", "defaultClip": "Peel"}]})");
+    frames(30);
+    EXPECT_NEAR(rotation("Mask"), -10, 1e-3f) << "a clip of the second file plays by name";
+
+    std::ofstream(dir.path() / "animations" / "hair.json")
+        << "{ \"clips\": [\n  { \"clipName\": \"Wiggle\", \"length\": 2, \"tracks\": [\"rotation: 0 0\"] } ] }";
+    const std::string e = refusal(R"({"name": "X"})");
+    EXPECT_NE(e.find("hair.json:2:5: clip 'Wiggle' is already in "), std::string::npos) << e;
+    EXPECT_NE(e.find("clips.json"), std::string::npos) << "names the first file too: " << e;
+}
+
 struct BadClipCase {
     const char* name;
     std::string scene;

@@ -524,6 +524,30 @@ INSTANTIATE_TEST_SUITE_P(
                                   "sound 'b': layers[0].wave: unknown oscillator 'bell'", 2}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST(SoundFileTest, AScenesOwnRecipeFileAddsClipsAndTheFirstRecipeOfANameStays) {
+    SoundContent content(kTwoClips);
+    writeFile(content.path() / "sounds" / "facial.json",
+              R"({"clips": {"steam_loop": {"duration": 1, "loop": true, "layers": [{"wave": "noise"}]},
+                            "beep": {"duration": 0.75, "layers": [{"wave": "sine", "freq": 440}]}}})");
+    writeFile(content.path() / "sounds" / "notes.txt", "not a recipe file");
+    SoundLog log;
+    const SoundLibrary lib = readSoundLibrary(content.path(), false);
+    ASSERT_EQ(lib.clips.size(), 3u);
+    EXPECT_EQ(lib.clips[0].name, "beep");
+    EXPECT_DOUBLE_EQ(lib.clips[0].seconds(), 0.25) << "clips.json's beep, not the scene file's";
+    EXPECT_EQ(lib.clips[2].name, "steam_loop");
+    EXPECT_NE(lib.clips[2].source.find("facial.json"), std::string::npos);
+    ASSERT_EQ(log.warnings().size(), 1u) << log.all();
+    EXPECT_NE(log.warnings()[0].find("facial.json: sound 'beep' is already made in "), std::string::npos) << log.all();
+
+    // A broken scene file costs its own clips only.
+    writeFile(content.path() / "sounds" / "hair.json", "{\"clips\": ");
+    SoundLog again;
+    EXPECT_EQ(readSoundLibrary(content.path(), false).clips.size(), 3u);
+    ASSERT_EQ(again.warnings().size(), 2u) << again.all();
+    EXPECT_NE(again.all().find("hair.json: not valid JSON"), std::string::npos) << again.all();
+}
+
 TEST(SoundFileTest, CommentsAreAllowed) {
     SoundContent content(R"({ // the game's beeps
         "clips": { /* one */ "beep": {"duration": 0.2, "layers": [{"wave": "sine", "freq": 440}]}}})");
@@ -587,7 +611,19 @@ TEST_F(SoundContentTest, TheReadmeDescribesEveryClip) {
     std::ifstream in(kContent / "sounds" / "README.md");
     const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(readme.empty());
-    for (const SoundClip& c : lib().clips) EXPECT_NE(readme.find("`" + c.name + "`"), std::string::npos) << c.name;
+    // clips.json's clips are listed there; a scene's own recipe file describes its clips itself.
+    for (const SoundClip& c : lib().clips) {
+        if (c.source.ends_with("clips.json")) {
+            EXPECT_NE(readme.find("`" + c.name + "`"), std::string::npos) << c.name;
+            continue;
+        }
+        std::ifstream file(c.source);
+        const Json doc = Json::parse(file, nullptr, false, true);
+        ASSERT_TRUE(doc.is_object() && doc.contains("clips")) << c.source;
+        const Json& recipe = doc["clips"][c.name];
+        EXPECT_TRUE(recipe.contains("about") && recipe["about"].is_string() && !recipe["about"].get<std::string>().empty())
+            << c.name << " in " << c.source << " says what it is in its \"about\"";
+    }
 }
 
 TEST_F(SoundContentTest, LengthsWithoutRenderingMatchTheRenderedClips) {

@@ -1,7 +1,14 @@
 #include "spa/back/register.hpp"
 
+#include "spa/back/massage.hpp"
+#include "spa/back/moisture.hpp"
+#include "spa/back/pimple.hpp"
+#include "spa/back/shower.hpp"
+#include "spa/back/soap.hpp"
 #include "spa/back/stage.hpp"
 #include "spa/back/tools.hpp"
+#include "spa/back/towel.hpp"
+#include "spa/back/wax.hpp"
 
 namespace spa {
 
@@ -16,6 +23,14 @@ void registerBackComponents() {
     r.add<BackScrolView>();
     r.add<BarController>();
     r.add<BarAtoms>();
+    r.add<SoapCollision>();
+    r.add<Shower1>();
+    r.add<BaxkTowellCollision>();
+    r.add<WaxCollossion>();
+    r.add<PimpleCollission>();
+    r.add<MoistureCollission>();
+    r.add<MasajCollission>();
+    r.add<OnOffMsaaj>();
 }
 
 }  // namespace spa

@@ -1,12 +1,9 @@
-// The back spa's room: its stage controller, scroll step and tool bar sounds (stage.hpp), its
-// return-drag tools (tools.hpp) and, as they are built, the overlap components that do each
-// tool's treatment over the kit's TreatmentTool. It uses the kit, the shell, the ad look-ups
-// and the platform, never another scene's folder.
-//
-// Class names of this room besides those defined here (scripts/check-layers refuses them
-// anywhere else):
-// To come here: BaxkTowellCollision, MasajCollission, MoistureCollission, PimpleCollission, SoapCollision,
-// To come here: WaxCollossion
+// The back spa's room (scene "BackSPA"): its stage controller, scroll step, tool bar sounds
+// (stage.hpp), its return-drag tools (tools.hpp) and one overlap component per tool, each
+// over the kit's TreatmentTool: soap.hpp, shower.hpp (the three rinses), towel.hpp (the
+// three towels), wax.hpp (brush and clock), pimple.hpp, moisture.hpp, massage.hpp (massager
+// and its switch). It uses the kit, the shell, the ad look-ups and the platform, never
+// another scene's folder. docs/scenes/BackSPA.md has the scene's objects and bindings.
 #pragma once
 namespace spa {
 // Registers the back spa's component classes (scene "BackSPA") with the class registry.

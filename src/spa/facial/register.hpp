@@ -1,13 +1,8 @@
 // The facial spa's room: its stage controller, scroll step and tool bar sounds (stage.hpp), its
-// return-drag tools (tools.hpp) and, as they are built, the overlap components that do each
-// tool's treatment over the kit's TreatmentTool. It uses the kit, the shell, the ad look-ups
-// and the platform, never another scene's folder.
-//
-// Class names of this room besides those defined here (scripts/check-layers refuses them
-// anywhere else):
-// To come here: Shower, FicialTowelCollission, TweeserCollider, GreenMaskColliding, TOWEL2, EyesCum,
-// To come here: BlackMaskCollission, HandBlackMaskcollission, RoundRoller, LipsSprite, Makeuplevel_controller,
-// To come here: Makeup_LeftBarcontoller, MakeupItem, Popupcleaning
+// return-drag tools (tools.hpp), the overlap components that do each tool's treatment over the
+// kit's TreatmentTool (soap, towel, pimples, masks, cucumber, steamer, roller), the variant
+// popups over the kit's VariantPopup (popups.hpp) and the makeup finish (makeup.hpp). It uses
+// the kit, the shell, the ad look-ups and the platform, never another scene's folder.
 #pragma once
 namespace spa {
 // Registers the facial spa's component classes (scene "FacialSPA") with the class registry.

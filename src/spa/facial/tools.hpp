@@ -2,7 +2,9 @@
 //
 // A class here states only what makes it differ (its cap, sound slot, particle field and what
 // its animation does while carried); the drag itself is the kit's ReturnDrag. A tool's
-// treatment work is its overlap component, a class of its own in this folder.
+// treatment work is its overlap component, a class of its own in this folder. The soap, the
+// pimple remover and the steamer are their own overlap components too, so they live with
+// their rows (soap.hpp, pimples.hpp, steamer.hpp).
 #pragma once
 
 #include "kit/drag_tools.hpp"
@@ -40,18 +42,6 @@ public:
     static constexpr DragValues values = kPausedStopsSound;
 };
 
-class PimpleRemover : public ReturnDragTool<PimpleRemover> {
-    SPA_COMPONENT(PimpleRemover, ReturnDragTool<PimpleRemover>)
-public:
-    static constexpr DragValues values = kPausedStopsSound;
-};
-
-class SOAP : public ReturnDragTool<SOAP> {
-    SPA_COMPONENT(SOAP, ReturnDragTool<SOAP>)
-public:
-    static constexpr DragValues values = kPausedStopsSound;
-};
-
 class BlackMask : public ReturnDragTool<BlackMask> {
     SPA_COMPONENT(BlackMask, ReturnDragTool<BlackMask>)
 public:
@@ -74,13 +64,6 @@ class Lipstik : public ReturnDragTool<Lipstik> {
     SPA_COMPONENT(Lipstik, ReturnDragTool<Lipstik>)
 public:
     static constexpr DragValues values = kPaused.fieldNames(kRenamedDragFields);
-};
-
-class Streamer : public ReturnDragTool<Streamer> {
-    SPA_COMPONENT(Streamer, ReturnDragTool<Streamer>)
-public:
-    static constexpr DragValues values =
-        DragValues::free().stopsSoundOnRelease().fieldNames(kRenamedDragFields);
 };
 
 class TOWEL1 : public ReturnDragTool<TOWEL1> {

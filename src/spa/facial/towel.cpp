@@ -29,3 +29,34 @@ void FicialTowelCollission::hit(Collider& drop) {
 }
 
 }  // namespace spa
+
+namespace spa {
+
+void TOWEL2::hit(Collider& drop) {
+    startWorking();
+    soundIfIdle(30);
+    vibrate();
+    eyesClosed();
+    GameObject& d = drop.gameObject();
+    GameObject* drops = d.parent();
+    const Hit h = countedHit([&] {
+        // Off at once too, so the next physics step of this frame cannot wipe it again.
+        d.setActive(false);
+        treatment::destroy(&d);
+    });
+    if (h != Hit::Finished) return;
+    finish([&] {
+        stopSound();
+        openStageAndSlideBar<FacialSpaController>(8);
+        sound(11);
+        swapParticles();
+        eyesOpen();
+        activateNextTool();
+        treatment::deactivate(childtowle2.get());
+        dimIcon();
+        treatment::destroy(drops);
+        destroyParent();
+    });
+}
+
+}  // namespace spa

@@ -27,3 +27,30 @@ protected:
 };
 
 }  // namespace spa
+
+namespace spa {
+
+// The second towel (stage 7): the ten drops the mask rinse left; then the cucumber eyes come.
+class TOWEL2 : public TreatmentTool<TOWEL2> {
+    SPA_COMPONENT(TOWEL2, TreatmentTool<TOWEL2>)
+public:
+    static constexpr TreatmentValues values =
+        TreatmentValues::onEveryStep(treatment::byName("Towel2Collission"), treatment::byTag("MaskDrops"))
+            .counter("j", 10)
+            .step(0.1f)
+            .particles("Before", "After")
+            .eyes("OpenEyes", "CloseEyes")
+            .icon("parenttowel2")
+            .nextTool("EyesCucumberOBJ")
+            .soundManager("Forsound", LookUp::WhenSceneStarts);
+    Ref<GameObject> childtowle2;
+    static void bind(ClassBuilder<TOWEL2>& b) {
+        Super::bind(b);
+        b.field("childtowle2", &TOWEL2::childtowle2);
+    }
+
+protected:
+    void hit(Collider& drop) override;
+};
+
+}  // namespace spa

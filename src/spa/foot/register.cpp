@@ -1,7 +1,10 @@
 #include "spa/foot/register.hpp"
 
+#include "spa/foot/afterwash.hpp"
 #include "spa/foot/stage.hpp"
 #include "spa/foot/tools.hpp"
+#include "spa/foot/wash.hpp"
+#include "spa/foot/wax.hpp"
 
 namespace spa {
 
@@ -17,6 +20,19 @@ void registerFootComponents() {
     r.add<ScrollViewFoot>();
     r.add<FootBarControl>();
     r.add<FootBarAtom>();
+    r.add<FootToolTray>();
+    r.add<FootShower>();
+    r.add<Towel1Collisssion>();
+    r.add<WaxCollissionFot>();
+    r.add<FotShwer2>();
+    r.add<WaxChildTowel2>();
+    r.add<CrackCollission>();
+    r.add<ClockSS>();
+    r.add<afterwashpanel>();
+    r.add<afterwashbarcontroll>();
+    r.add<DecorationList>();
+    r.add<FootItemAfterWash>();
+    r.add<PilallowFooter>();
 }
 
 }  // namespace spa

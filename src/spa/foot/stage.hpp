@@ -32,4 +32,20 @@ public:
     void clickbuttonsound() { play(19); }
 };
 
+// The tray beside the feet: a tool bar button brings out its stage's tool (the only one there),
+// so a tool can never work on the targets of another stage.
+class FootToolTray : public Component {
+    SPA_COMPONENT(FootToolTray, Component)
+public:
+    std::vector<Ref<GameObject>> tools;  // one per stage, same indices as the tool buttons
+    static void bind(ClassBuilder<FootToolTray>& b) {
+        b.field("tools", &FootToolTray::tools);
+        b.op("take", &FootToolTray::take);
+    }
+    void take(int stage) {
+        for (std::size_t k = 0; k < tools.size(); ++k)
+            if (GameObject* t = tools[k].get()) t->setActive(static_cast<int>(k) == stage);
+    }
+};
+
 }  // namespace spa

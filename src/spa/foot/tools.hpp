@@ -32,24 +32,14 @@ public:
         .animationWhenCreated(Toggle::On, Toggle::Off);
 };
 
-class FootMasaj : public ReturnDragTool<FootMasaj> {
-    SPA_COMPONENT(FootMasaj, ReturnDragTool<FootMasaj>)
-public:
-    static constexpr DragValues values =
-        DragValues::free().pausesAnimation().runsChildAnimation()
-        .animationWhenCreated(Toggle::On, Toggle::Off);
-};
-
-class FootSoap : public ReturnDragTool<FootSoap> {
-    SPA_COMPONENT(FootSoap, ReturnDragTool<FootSoap>)
-public:
-    static constexpr DragValues values = kPausedStopsSound;
-};
-
 class FootWax : public ReturnDragTool<FootWax> {
     SPA_COMPONENT(FootWax, ReturnDragTool<FootWax>)
 public:
     static constexpr DragValues values = kPausedStopsSound;
+    static inline Ref<FootWax> Instance;
+
+protected:
+    void created() override { Instance = this; }
 };
 
 class FootTowel : public ReturnDragTool<FootTowel> {

@@ -1,7 +1,14 @@
 #include "spa/hair/register.hpp"
 
+#include "spa/hair/brush.hpp"
+#include "spa/hair/dryer.hpp"
+#include "spa/hair/remover.hpp"
+#include "spa/hair/shampoo.hpp"
+#include "spa/hair/shower.hpp"
 #include "spa/hair/stage.hpp"
 #include "spa/hair/tools.hpp"
+#include "spa/hair/towel.hpp"
+#include "spa/hair/web_tweezers.hpp"
 
 namespace spa {
 
@@ -15,10 +22,15 @@ void registerHairComponents() {
     r.add<ShampooDRG>();
     r.add<hairshampoodrag>();
     r.add<HairTowel>();
+    r.add<FlipShampooo>();
     r.add<ScrollViewHair>();
     r.add<HairBarController>();
     r.add<HairBarAtom>();
     r.add<objectDisable>();
+    r.add<WebTweeserColl>();
+    r.add<HairShampoo>();
+    r.add<HairShower>();
+    r.add<HairDryerSPA>();
 }
 
 }  // namespace spa

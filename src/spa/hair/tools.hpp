@@ -1,8 +1,11 @@
-// The hair spa's return-drag tools, each under its own name with its own values.
+// The hair spa's return-drag tools that only carry, each under its own name with its own values,
+// and the shampoo bottle's tilt.
 //
 // A class here states only what makes it differ (its cap, sound slot, particle field and what
-// its animation does while carried); the drag itself is the kit's ReturnDrag. A tool's
-// treatment work is its overlap component, a class of its own in this folder.
+// its animation does while carried); the drag itself is the kit's ReturnDrag. The tweezers',
+// shampoo's, shower's and dryer's treatment is an overlap component of its own on the tool's
+// tip (web_tweezers.hpp, shampoo.hpp, shower.hpp, dryer.hpp); the hair remover, the towel and
+// the brush carry and treat under one name (remover.hpp, towel.hpp, brush.hpp).
 #pragma once
 
 #include "kit/drag_tools.hpp"
@@ -17,20 +20,27 @@ public:
         .stopsSoundOnRelease().stopsParticlesWhenCreated();
 };
 
+// The dryer shows whether it is blowing: its switch turns green and on while it is carried,
+// red and off when it rests.
 class DryerDrag : public ReturnDragTool<DryerDrag> {
     SPA_COMPONENT(DryerDrag, ReturnDragTool<DryerDrag>)
 public:
     static constexpr DragValues values =
         DragValues::free().soundWhileDragging(42).particles("Dryerparticle").pausesAnimation()
         .stopsSoundOnRelease().stopsParticlesWhenCreated();
-};
+    Ref<GameObject> Redcirlce, RedLine, Greencirlce, GreenLine, SwitchOn, SwitchOFF;
 
-class HairRemover : public ReturnDragTool<HairRemover> {
-    SPA_COMPONENT(HairRemover, ReturnDragTool<HairRemover>)
-public:
-    static constexpr DragValues values =
-        DragValues::free().soundOnPress(41).animatesWhileCarried().stopsSoundOnRelease()
-        .animationWhenCreated(Toggle::Off, Toggle::Keep);
+    static void bind(ClassBuilder<DryerDrag>& b);
+    bool running() const { return running_; }
+
+protected:
+    void created() override { look(false); }
+    void dragged() override { look(true); }
+    void released() override { look(false); }
+
+private:
+    void look(bool running);
+    bool running_ = false;
 };
 
 class HairTweser : public ReturnDragTool<HairTweser> {
@@ -39,13 +49,6 @@ public:
     static constexpr DragValues values =
         DragValues::free().animatesWhileCarried().stopsSoundOnRelease()
         .animationWhenCreated(Toggle::Off, Toggle::Keep);
-};
-
-class HairBurshSPa : public ReturnDragTool<HairBurshSPa> {
-    SPA_COMPONENT(HairBurshSPa, ReturnDragTool<HairBurshSPa>)
-public:
-    static constexpr DragValues values =
-        DragValues::free().animatesWhileCarried().animationWhenCreated(Toggle::Off, Toggle::Keep);
 };
 
 class ShampooDRG : public ReturnDragTool<ShampooDRG> {
@@ -63,10 +66,13 @@ public:
         DragValues::free().particles("waterparticle").stopsSoundOnRelease().stopsParticlesWhenCreated();
 };
 
-class HairTowel : public ReturnDragTool<HairTowel> {
-    SPA_COMPONENT(HairTowel, ReturnDragTool<HairTowel>)
+// On the shampoo bottle: it tips toward the head over the head's left side ("Flip2") and back
+// upright when it leaves it ("Flip1").
+class FlipShampooo : public Component {
+    SPA_COMPONENT(FlipShampooo, Component)
 public:
-    static constexpr DragValues values = kPaused;
+    void onTriggerEnter(Collider& other) override;
+    void onTriggerExit(Collider& other) override;
 };
 
 }  // namespace spa

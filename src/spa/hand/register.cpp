@@ -1,7 +1,10 @@
 #include "spa/hand/register.hpp"
 
+#include "spa/hand/after_wash.hpp"
 #include "spa/hand/stage.hpp"
 #include "spa/hand/tools.hpp"
+#include "spa/hand/wash.hpp"
+#include "spa/hand/wax.hpp"
 
 namespace spa {
 
@@ -18,6 +21,13 @@ void registerHandComponents() {
     r.add<ScrollViewHand>();
     r.add<HandSPACotroller>();
     r.add<HandBarButton>();
+    r.add<HandShower>();
+    r.add<HandTowel>();
+    r.add<Towel2Collisssion>();
+    r.add<HandWaxShower>();
+    r.add<MoistureCollissionHand>();
+    r.add<WaxCollisionHand>();
+    registerAfterWashComponents();
 }
 
 }  // namespace spa
