@@ -993,7 +993,7 @@ struct Renderer::Impl {
         SDL_Texture* tex = makeTexture(out);
         SDL_FreeSurface(out);
         if (!tex) return nullptr;
-        slot.tex = Tex{tex, w, h, w, h, frame, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, false, {}, {}, {}};
+        slot.tex = Tex{tex, w, h, w, h, frame, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, false, {0, 0, 4096, 4096}, {}, {}, {}};
         texBytes += slot.tex.bytes;
         ++st.textureMisses;
         return &slot.tex;
