@@ -4,6 +4,8 @@
 // (a cold sprite cache, as on entering the scene) and times only its first draw; the second
 // figure is a later frame of the same scene. Screens: 1280 x 720 and a phone's 1080 x 2340.
 // Arguments: scene index (Splash, MainMenu, CharacterSelect), screen (0 desktop, 1 phone).
+// A covering backdrop is rasterised only where it shows, so a tall screen pays for its own
+// pixels, not for the whole picture enlarged.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
@@ -71,6 +73,25 @@ void BM_FirstFrameOfAScene(benchmark::State& state) {
     SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_FirstFrameOfAScene)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The engine's own frame of the same scenes once they run (no drawing, 1280 x 720): what the
+// menu's scroll view, tweens and sequences cost a frame at rest.
+void BM_EngineFrameOfAScene(benchmark::State& state) {
+    spdlog::set_level(spdlog::level::err);
+    const char* scene = kScenes[state.range(0)];
+    state.SetLabel(scene);
+    spa::Engine engine;
+    engine.setScreenSize({1280, 720});
+    engine.setSceneProvider(loader().provider());
+    std::string error;
+    if (!engine.loadSceneNow(scene, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (int i = 0; i < 120; ++i) engine.runFrameSeconds(1.0 / 60);
+    for (auto _ : state) engine.runFrameSeconds(1.0 / 60);
+}
+BENCHMARK(BM_EngineFrameOfAScene)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

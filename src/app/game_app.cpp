@@ -285,12 +285,22 @@ int runHeadless(GameApp& app) {
     return writeShot(*fe, app.engine(), o.shot) ? 0 : 2;
 }
 
+// When runMain began: the window's start-up time is measured from it.
+std::chrono::steady_clock::time_point& processStart() {
+    static std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+    return at;
+}
+
 // The window: real time, until the player closes it (or --frames N frames have been shown).
 // --shot is taken at the last frame, or after 120 frames when the run has no end.
 int runWindow(GameApp& app) {
     const GameOptions& o = app.options();
     std::string error;
+    using Ms = std::chrono::duration<double, std::milli>;
+    const auto sinceStart = [] { return Ms(std::chrono::steady_clock::now() - processStart()).count(); };
+    const double setUp = sinceStart();
     auto game = GameFrontend::open(app, GameFrontend::Kind::Window, error);
+    const double windowOpen = sinceStart();
     if (!game) {
         std::cerr << "spagame: " << error << "\n"
                   << "To play without a window: spagame --headless --frames N --shot FILE.png\n";
@@ -298,6 +308,7 @@ int runWindow(GameApp& app) {
     }
     Frontend* fe = &game->get();
     if (!app.loadFirstScene()) return 2;
+    const double sceneBuilt = sinceStart();
     Engine& e = app.engine();
     const int shotAt = o.frames >= 0 ? o.frames : 120;
     const auto started = std::chrono::steady_clock::now();
@@ -309,6 +320,10 @@ int runWindow(GameApp& app) {
         fe->draw(e);
         if (frame == shotAt && !o.shot.empty() && !writeShot(*fe, e, o.shot)) return 2;
         fe->present();
+        if (frame == 1)
+            spdlog::info("window: first frame on screen {:.0f} ms after start (game set up {:.0f}, window open "
+                         "{:.0f}, scene built {:.0f})",
+                         sinceStart(), setUp, windowOpen, sceneBuilt);
         shown = frame;
     }
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -320,6 +335,7 @@ int runWindow(GameApp& app) {
 }  // namespace
 
 int runMain(int argc, char** argv) {
+    processStart() = std::chrono::steady_clock::now();
     CLI::App cli{"spagame: a children's beauty-spa and makeover game"};
     GameOptions o;
     std::string content, data;

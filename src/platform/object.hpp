@@ -211,6 +211,9 @@ public:
     Component& operator=(const Component&) = delete;
 
     GameObject& gameObject() const { return *object_; }
+    // False for a component made on its own (a class's default instance) before it is added
+    // to an object: it has no transform, engine or siblings yet.
+    bool attached() const { return object_ != nullptr; }
     const std::shared_ptr<LifeToken>& lifeToken() const { return token_; }
     Transform& transform() const { return object_->transform(); }
     Engine& engine() const { return object_->engine(); }

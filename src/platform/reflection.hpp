@@ -414,4 +414,14 @@ template <class Base> const ClassInfo* baseInfo() {
 }
 }  // namespace detail
 
+// The component as a T when its class is T or derives from it, read from the class
+// descriptions (a short pointer walk): what per-frame paths use instead of dynamic_cast.
+template <class T> T* componentAs(Component* c) {
+    if (!c) return nullptr;
+    const ClassInfo* want = &T::staticClassInfo();
+    for (const ClassInfo* i = &c->classInfo(); i; i = i->base)
+        if (i == want) return static_cast<T*>(c);
+    return nullptr;
+}
+
 }  // namespace spa

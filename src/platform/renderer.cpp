@@ -219,6 +219,7 @@ struct Renderer::Impl {
         std::uint64_t used = 0;
         std::size_t bytes = 0;
         bool opaque = false;     // every pixel opaque: copied without blending when drawn opaque
+        std::array<int, 4> part{0, 0, 4096, 4096};  // the share of the sprite it shows, in 1/4096
         std::vector<Turned> turned;
         std::vector<std::uint64_t> turnedMade;  // frames in which turned copies were made lately
         std::vector<Variant> variants;
@@ -517,8 +518,13 @@ struct Renderer::Impl {
     }
 
     // The sprite's texture for showing it at pw x ph pixels.
-    Tex* spriteTexture(const std::string& name, float pw, float ph) {
+    // With `part` ({x, y, w, h} shares of the sprite, y down), a texture of only that part.
+    Tex* spriteTexture(const std::string& name, float pw, float ph, const std::array<float, 4>* part = nullptr) {
         if (!(pw >= 0.5f) || !(ph >= 0.5f) || !std::isfinite(pw) || !std::isfinite(ph)) return nullptr;
+        std::array<int, 4> share{0, 0, 4096, 4096};
+        if (part)
+            for (std::size_t i = 0; i < 4; ++i)
+                share[i] = static_cast<int>(std::lround(clamp01((*part)[i]) * 4096));
         // Past the raster cap the texture is made smaller at the same aspect and drawn scaled
         // up, so a huge backdrop is soft, never squashed.
         if (const float big = std::max(pw, ph); big > static_cast<float>(kMaxSpriteSide)) {
@@ -530,6 +536,7 @@ struct Renderer::Impl {
         Tex* best = nullptr;
         float bestErr = kSizeTolerance;
         for (Tex& t : list) {
+            if (t.part != share) continue;
             const float err = std::max(std::fabs(static_cast<float>(t.reqW) - pw) / pw,
                                        std::fabs(static_cast<float>(t.reqH) - ph) / ph);
             if (err <= bestErr) {
@@ -544,12 +551,12 @@ struct Renderer::Impl {
         }
         ++st.textureMisses;
         const int w = std::max(1, static_cast<int>(std::lround(pw))), h = std::max(1, static_cast<int>(std::lround(ph)));
-        SDL_Surface* s = lib.surface(name, w, h);
+        SDL_Surface* s = part ? lib.surface(name, w, h, *part) : lib.surface(name, w, h);
         if (!s) return nullptr;
         SDL_Texture* tex = makeTexture(s);
         if (!tex) return nullptr;
         Tex t{tex, w, h, s->w, s->h, frame, static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4,
-              allOpaque(s), {}, {}, {}};
+              allOpaque(s), share, {}, {}, {}};
         texBytes += t.bytes;
         list.push_back(std::move(t));
         return &list.back();
@@ -822,7 +829,7 @@ struct Renderer::Impl {
         }
         SDL_Texture* tex = makeTexture(s);
         Tex t{tex, s->w, s->h, s->w, s->h, frame, static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4,
-              false, {}, {}, {}};
+              false, {0, 0, 4096, 4096}, {}, {}, {}};
         SDL_FreeSurface(s);
         if (!tex) return nullptr;
         texBytes += t.bytes;
@@ -1013,7 +1020,7 @@ struct Renderer::Impl {
         SDL_Texture* tex = makeTexture(out);
         SDL_FreeSurface(out);
         if (!tex) return nullptr;
-        slot.tex = Tex{tex, w, h, w, h, frame, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, false, {}, {}, {}};
+        slot.tex = Tex{tex, w, h, w, h, frame, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, false, {0, 0, 4096, 4096}, {}, {}, {}};
         texBytes += slot.tex.bytes;
         ++st.textureMisses;
         return &slot.tex;
@@ -1185,14 +1192,9 @@ struct Renderer::Impl {
         SDL_RenderGeometry(r, nullptr, vs.data(), static_cast<int>(vs.size()), idx.data(), static_cast<int>(idx.size()));
     }
 
-    // What kind a component is, from its class description (a pointer walk, where a
-    // dynamic_cast per component per frame showed up in the frame time).
-    template <class T> static T* as(Component* c) {
-        const ClassInfo* want = &T::staticClassInfo();
-        for (const ClassInfo* i = &c->classInfo(); i; i = i->base)
-            if (i == want) return static_cast<T*>(c);
-        return nullptr;
-    }
+    // What kind a component is, from its class description (a dynamic_cast per component per
+    // frame showed up in the frame time).
+    template <class T> static T* as(Component* c) { return componentAs<T>(c); }
 
     struct WorldItem {
         int order;
@@ -1283,17 +1285,17 @@ struct Renderer::Impl {
         }
         Tex* t = nullptr;
         if (!img.sprite.empty()) {
-            t = spriteTexture(img.sprite, length(q.tr - q.tl) / showX, length(q.bl - q.tl) / showY);
+            // A covering picture is rasterised only where it shows, at the size it shows.
+            const std::array<float, 4> part{fromX, fromY, showX, showY};
+            const bool cropped = showX < 1 || showY < 1;
+            t = spriteTexture(img.sprite, length(q.tr - q.tl), length(q.bl - q.tl), cropped ? &part : nullptr);
             if (!t) return;
         }
         ++st.uiElements;
         if (fill <= 0) return;
         const int tw = t ? t->w : 1, th = t ? t->h : 1;
         if (fill >= 1) {
-            const auto px = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
-            if (t && (showX < 1 || showY < 1))
-                drawQuad(*t, q, {px(fromX, tw), px(fromY, th), std::max(1, px(showX, tw)), std::max(1, px(showY, th))}, c);
-            else if (t) drawQuad(*t, q, {0, 0, tw, th}, c);
+            if (t) drawQuad(*t, q, {0, 0, tw, th}, c);
             else fillQuad(q, c);
             return;
         }
@@ -1385,9 +1387,9 @@ struct Renderer::Impl {
             const auto want = clipFor(el);
             setClip(want);
             if (want && (want->w <= 0 || want->h <= 0)) continue;
-            if (auto* img = dynamic_cast<Image*>(el.graphic)) drawImage(el, *img);
-            else if (auto* raw = dynamic_cast<RawImage*>(el.graphic)) drawRawImage(el, *raw);
-            else if (auto* txt = dynamic_cast<Text*>(el.graphic)) drawText(el, *txt);
+            if (auto* img = as<Image>(el.graphic)) drawImage(el, *img);
+            else if (auto* raw = as<RawImage>(el.graphic)) drawRawImage(el, *raw);
+            else if (auto* txt = as<Text>(el.graphic)) drawText(el, *txt);
         }
         setClip(std::nullopt);
         for (auto [ps, canvas] : uiParticles) drawParticles(*ps, canvas);

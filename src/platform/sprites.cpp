@@ -172,7 +172,11 @@ void unpremultiply(SDL_Surface* s) {
 }
 
 // Renders the document stretched over the whole surface. False with cairo's or librsvg's reason.
-bool drawDocument(RsvgHandle* h, std::optional<Vec2> native, SDL_Surface* s, std::string& why) {
+// The whole document, in 1/4096 shares (x, y, width, height).
+constexpr std::array<int, 4> kWhole{0, 0, 4096, 4096};
+
+bool drawDocument(RsvgHandle* h, std::optional<Vec2> native, const std::array<int, 4>& part, SDL_Surface* s,
+                  std::string& why) {
     cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(s->pixels),
                                                                   CAIRO_FORMAT_ARGB32, s->w, s->h, s->pitch);
     if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) {
@@ -182,12 +186,17 @@ bool drawDocument(RsvgHandle* h, std::optional<Vec2> native, SDL_Surface* s, std
     }
     cairo_t* cr = cairo_create(target);
     RsvgRectangle viewport{0, 0, static_cast<double>(s->w), static_cast<double>(s->h)};
+    const double px = part[0] / 4096.0, py = part[1] / 4096.0, pw = part[2] / 4096.0, ph = part[3] / 4096.0;
     if (native) {
         // Lay the document out at its own size, then stretch: render_document alone would
-        // keep the aspect ratio and letterbox.
-        cairo_scale(cr, s->w / static_cast<double>(native->x), s->h / static_cast<double>(native->y));
+        // keep the aspect ratio and letterbox. A part is the same, moved and stretched more.
+        cairo_scale(cr, s->w / (native->x * pw), s->h / (native->y * ph));
+        cairo_translate(cr, -px * native->x, -py * native->y);
         viewport.width = native->x;
         viewport.height = native->y;
+    } else if (part != kWhole) {
+        cairo_scale(cr, 1 / pw, 1 / ph);
+        cairo_translate(cr, -px * s->w, -py * s->h);
     }
     GError* err = nullptr;
     bool ok = rsvg_handle_render_document(h, cr, &viewport, &err) != FALSE;
@@ -347,6 +356,7 @@ struct SpriteLibrary::Impl {
         Sprite* owner;
         int css;  // the stylesheet's id
         int w, h;
+        std::array<int, 4> part;
         SDL_Surface* surface;
         std::size_t bytes;
     };
@@ -365,6 +375,7 @@ struct SpriteLibrary::Impl {
         const Sprite* sprite;
         int css;
         int w, h;
+        std::array<int, 4> part;
         friend bool operator==(const Key&, const Key&) = default;
     };
     struct KeyHash {
@@ -372,7 +383,9 @@ struct SpriteLibrary::Impl {
             const std::size_t p = std::hash<const void*>{}(k.sprite);
             const auto wh = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.w)) << 32) |
                             static_cast<std::uint32_t>(k.h);
-            const std::size_t q = std::hash<std::uint64_t>{}(wh ^ (static_cast<std::uint64_t>(k.css) * 0x9e3779b97f4a7c15ull));
+            std::uint64_t extra = static_cast<std::uint64_t>(k.css) * 0x9e3779b97f4a7c15ull;
+            for (const int v : k.part) extra = (extra ^ static_cast<std::uint32_t>(v)) * 0x100000001b3ull;
+            const std::size_t q = std::hash<std::uint64_t>{}(wh ^ extra);
             return p ^ (q + 0x9e3779b97f4a7c15ull + (p << 6) + (p >> 2));
         }
     };
@@ -505,7 +518,7 @@ struct SpriteLibrary::Impl {
     }
 
     void drop(Lru::iterator it) {
-        index.erase(Key{it->owner, it->css, it->w, it->h});
+        index.erase(Key{it->owner, it->css, it->w, it->h, it->part});
         SDL_FreeSurface(it->surface);
         stats.bytes -= it->bytes;
         lru.erase(it);
@@ -518,7 +531,7 @@ struct SpriteLibrary::Impl {
         }
     }
 
-    SDL_Surface* rasterise(Sprite& s, int css, int w, int h) {
+    SDL_Surface* rasterise(Sprite& s, int css, int w, int h, const std::array<int, 4>& part) {
         SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!surf) {
             if (!s.memoryReported)
@@ -537,7 +550,7 @@ struct SpriteLibrary::Impl {
         }
         if (!s.info.placeholder) {
             std::string why;
-            if (drawDocument(s.handle.get(), s.info.nativeSize, surf, why)) {
+            if (drawDocument(s.handle.get(), s.info.nativeSize, part, surf, why)) {
                 unpremultiply(surf);
                 return surf;
             }
@@ -554,8 +567,9 @@ struct SpriteLibrary::Impl {
         return surf;
     }
 
-    SDL_Surface* surface(std::string_view name, int w, int h) {
+    SDL_Surface* surface(std::string_view name, int w, int h, std::array<int, 4> part = kWhole) {
         Sprite& s = get(name);
+        if (s.info.placeholder) part = kWhole;
         const int cw = clampSide(w), ch = clampSide(h);
         if ((cw != w || ch != h) && !s.sizeReported) {
             s.sizeReported = true;
@@ -563,19 +577,20 @@ struct SpriteLibrary::Impl {
                          printable(s.info.name), w, h, cw, ch, kMaxSpriteSide);
         }
         const int css = s.info.placeholder ? 0 : cssFor(s);
-        if (const auto found = index.find(Key{&s, css, cw, ch}); found != index.end()) {
+        if (const auto found = index.find(Key{&s, css, cw, ch, part}); found != index.end()) {
             ++stats.hits;
             lru.splice(lru.begin(), lru, found->second);
             return found->second->surface;
         }
         ++stats.misses;
-        SDL_Surface* surf = rasterise(s, css, cw, ch);
+        SDL_Surface* surf = rasterise(s, css, cw, ch, part);
         if (!surf) return nullptr;
         // A sprite that turned out broken while drawing is kept as a placeholder under id 0.
         const int key = s.info.placeholder ? 0 : css;
+        if (s.info.placeholder) part = kWhole;
         const std::size_t bytes = static_cast<std::size_t>(surf->pitch) * static_cast<std::size_t>(surf->h);
-        lru.push_front(Raster{&s, key, cw, ch, surf, bytes});
-        index.emplace(Key{&s, key, cw, ch}, lru.begin());
+        lru.push_front(Raster{&s, key, cw, ch, part, surf, bytes});
+        index.emplace(Key{&s, key, cw, ch, part}, lru.begin());
         stats.bytes += bytes;
         evictTo(cap, 1);
         return surf;
@@ -593,6 +608,15 @@ const fs::path& SpriteLibrary::folder() const { return impl_->folder; }
 const SpriteInfo& SpriteLibrary::lookup(std::string_view name) { return impl_->get(name).info; }
 
 SDL_Surface* SpriteLibrary::surface(std::string_view name, int w, int h) { return impl_->surface(name, w, h); }
+
+SDL_Surface* SpriteLibrary::surface(std::string_view name, int w, int h, const std::array<float, 4>& part) {
+    // Shares to 1/4096, each at least one step wide and inside the document.
+    auto q = [](float v) { return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 4096)) : 0; };
+    std::array<int, 4> p{std::min(q(part[0]), 4095), std::min(q(part[1]), 4095), q(part[2]), q(part[3])};
+    p[2] = std::clamp(p[2], 1, 4096 - p[0]);
+    p[3] = std::clamp(p[3], 1, 4096 - p[1]);
+    return impl_->surface(name, w, h, p);
+}
 
 SDL_Surface* SpriteLibrary::surface(std::string_view name, Vec2 size) {
     return impl_->surface(name, roundSide(size.x), roundSide(size.y));

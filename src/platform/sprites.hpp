@@ -36,6 +36,7 @@
 // Everything here is used from the main thread only; there is no locking.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -146,6 +147,10 @@ public:
     // from it right away, or take a reference (++surface->refcount, later SDL_FreeSurface).
     // Do not modify its pixels: the next caller of the same size gets the same surface.
     SDL_Surface* surface(std::string_view name, int w, int h);
+    // Only part of the sprite, stretched to w x h: `part` is {x, y, width, height} as shares
+    // (0..1) of the document, y down. A backdrop cropped to the screen is rasterised at the
+    // size it shows, not at the size of the whole picture. Shares are kept to 1/4096.
+    SDL_Surface* surface(std::string_view name, int w, int h, const std::array<float, 4>& part);
     // Sizes in pixels as floats (rect sizes) are rounded to the nearest pixel first.
     SDL_Surface* surface(std::string_view name, Vec2 size);
     // At the sprite's native size rounded up (kFallbackSpriteSide square when it has none).

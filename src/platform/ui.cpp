@@ -103,6 +103,7 @@ bool RectTransform::drivenByCanvas() const {
 
 Vec2 RectTransform::anchoredPosition() const {
     if (pending_) return *pending_;
+    if (!attached()) return {};  // a class's default instance: no transform to derive it from
     return transform().localPosition().xy() - anchorReference(parentRect());
 }
 
@@ -932,11 +933,44 @@ void ScrollRect::linkScrollbars() {
     }
 }
 
+// The numbers the bars follow from, apart from the screen: the content's and the view's local
+// pose and rect. Meaningful only while the view is the content's parent (the usual set-up);
+// otherwise the bars are recomputed every late update.
+bool ScrollRect::barInputsUnchanged() {
+    RectTransform* c = content.get();
+    RectTransform* v = viewRect();
+    if (!c || !v || c->gameObject().parent() != &v->gameObject()) return false;
+    std::array<float, 40> now{};
+    std::size_t n = 0;
+    auto put = [&](Vec3 a) { now[n++] = a.x, now[n++] = a.y, now[n++] = a.z; };
+    auto put2 = [&](Vec2 a) { now[n++] = a.x, now[n++] = a.y; };
+    for (RectTransform* r : {c, v}) {
+        put(r->transform().localPosition());
+        put(r->transform().localEulerAngles());
+        put(r->transform().localScale());
+        put2(r->anchorMin);
+        put2(r->anchorMax);
+        put2(r->pivot);
+        put2(r->sizeDelta);
+    }
+    const Rect vr = v->rect();
+    put2({vr.width, vr.height});
+    Scrollbar* bars[2] = {horizontalScrollbar.get(), verticalScrollbar.get()};
+    for (Scrollbar* b : bars) put2(b ? Vec2{b->size(), b->value()} : Vec2{-1, -1});
+    const bool same = barsFor_[0] == bars[0] && barsFor_[1] == bars[1] && now == barInputs_;
+    barInputs_ = now;
+    barsFor_[0] = bars[0];
+    barsFor_[1] = bars[1];
+    return same;
+}
+
 void ScrollRect::updateScrollbars() {
     linkScrollbars();
+    Scrollbar* bars[2] = {horizontalScrollbar.get(), verticalScrollbar.get()};
+    if (!bars[0] && !bars[1]) return;
+    if (barInputsUnchanged()) return;
     Bounds view, box;
     if (!bounds(view, box)) return;
-    Scrollbar* bars[2] = {horizontalScrollbar.get(), verticalScrollbar.get()};
     for (int axis = 0; axis < 2; ++axis) {
         Scrollbar* bar = bars[axis];
         if (!bar) continue;
@@ -944,6 +978,7 @@ void ScrollRect::updateScrollbars() {
         bar->setSize(cs > 0 ? clamp01(axisOf(view.size(), axis) / cs) : 1.0f);
         bar->setValueWithoutNotify(normalized(axis));
     }
+    barInputsUnchanged();  // what we just set is the state to compare with next time
 }
 
 void ScrollRect::awake() {
@@ -983,11 +1018,11 @@ void walkUi(const GameObject& o, WalkState st, std::size_t& index, std::vector<S
     bool blocks = true;
     for (const auto& cp : o.components()) {
         Component* c = cp.get();
-        if (dynamic_cast<Graphic*>(c)) {
+        if (componentAs<Graphic>(c)) {
             hasGraphic = true;
-        } else if (auto* r = dynamic_cast<RectTransform*>(c)) {
+        } else if (auto* r = componentAs<RectTransform>(c)) {
             if (!rt) rt = r;
-        } else if (auto* cv = dynamic_cast<Canvas*>(c)) {
+        } else if (auto* cv = componentAs<Canvas>(c)) {
             if (!cv->enabled()) return;  // nothing below a disabled canvas is drawn
             if (!st.root) {
                 st.root = st.sorting = cv;
@@ -995,13 +1030,13 @@ void walkUi(const GameObject& o, WalkState st, std::size_t& index, std::vector<S
             } else if (cv->overrideSorting) {
                 st.sorting = cv;
             }
-        } else if (auto* g = dynamic_cast<CanvasGroup*>(c)) {
+        } else if (auto* g = componentAs<CanvasGroup>(c)) {
             if (!g->enabled()) continue;
             groupSeen = true;
             alpha *= clamp01(g->alpha);
             blocks = blocks && g->blocksRaycasts;
             ignoreParents = ignoreParents || g->ignoreParentGroups;
-        } else if (dynamic_cast<RectMask2D*>(c) || dynamic_cast<Mask*>(c)) {
+        } else if (componentAs<RectMask2D>(c) || componentAs<Mask>(c)) {
             clipsBelow = clipsBelow || c->enabled();
         }
     }
@@ -1012,7 +1047,7 @@ void walkUi(const GameObject& o, WalkState st, std::size_t& index, std::vector<S
     if (hasGraphic && rt && st.root) {
         const bool overlay = st.root->eventCamera() == nullptr;
         for (const auto& cp : o.components())
-            if (auto* g = dynamic_cast<Graphic*>(cp.get()); g && g->enabled())
+            if (auto* g = componentAs<Graphic>(cp.get()); g && g->enabled())
                 items.push_back({{g, rt, st.root, st.alpha, st.blocks, st.clip}, overlay, st.sorting->sortingOrder, myIndex});
     }
     if (clipsBelow && rt) st.clip = &clips.emplace_back(UiDrawList::Clip{rt, st.clip});  // clips what is below it

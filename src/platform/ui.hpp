@@ -523,8 +523,11 @@ private:
     float normalized(int axis) const;
     void setNormalized(int axis, float v);
     void updateScrollbars();
+    bool barInputsUnchanged();  // and remembers them for the next call
     void linkScrollbars();
     std::vector<Ref<Scrollbar>> linked_;  // scrollbars that carry our listener
+    std::array<float, 40> barInputs_{};
+    Scrollbar* barsFor_[2] = {nullptr, nullptr};
     bool dragging_ = false;
     Vec2 pointerStart_{};
     Vec3 contentStart_{};

@@ -43,7 +43,7 @@ std::vector<UiScreenRect> visibleUiRects(const Engine& e, const MeasureText& mea
         Rect local = el.rect->rect();
         if (!(local.width > 0) || !(local.height > 0)) continue;
         const char* kind = "image";
-        if (auto* t = dynamic_cast<Text*>(g)) {
+        if (auto* t = componentAs<Text>(g)) {
             if (t->text.empty()) continue;
             kind = "text";
             const auto full = screenBox(*el.rect, *el.canvas, local);
@@ -59,7 +59,7 @@ std::vector<UiScreenRect> visibleUiRects(const Engine& e, const MeasureText& mea
                     local = {x, y, w, h};
                 }
             }
-        } else if (dynamic_cast<RawImage*>(g)) {
+        } else if (componentAs<RawImage>(g)) {
             kind = "raw image";
         }
         auto box = screenBox(*el.rect, *el.canvas, local);
@@ -76,7 +76,7 @@ std::vector<UiScreenRect> visibleUiRects(const Engine& e, const MeasureText& mea
         if (!(w >= 1) || !(h >= 1)) continue;
         // Backdrops are measured uncut (a background is one even when mostly off screen): a
         // picture that takes no presses over a third of the screen, or anything over nine tenths.
-        if (auto whole = screenBox(*el.rect, *el.canvas, el.rect->rect()); whole && !dynamic_cast<Text*>(g)) {
+        if (auto whole = screenBox(*el.rect, *el.canvas, el.rect->rect()); whole && !componentAs<Text>(g)) {
             const float area = (whole->x1 - whole->x0) * (whole->y1 - whole->y0);
             if (area >= screenArea * 0.9f || (area >= screenArea / 3 && !g->raycastTarget)) continue;
         }

@@ -2,7 +2,10 @@
 // and every name leads back to the one class that carries it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "app/game_app.hpp"
 #include "platform/reflection.hpp"
@@ -28,6 +31,31 @@ TEST(AppRegistrationTest, EveryClassHasAUniqueName) {
     // A few from each room, so an empty list cannot pass.
     for (const char* cls : {"Button", "TweenAnimation", "AudioSource", "SoundManager", "SOAP", "FootBarControl"})
         EXPECT_NE(r.find(cls), nullptr) << cls;
+}
+
+// A class's default instance, made on its own and never added to an object, reads every field
+// (a writer comparing values with the defaults does this): no getter may reach for an object,
+// a transform or an engine that is not there.
+TEST(AppRegistrationTest, EveryFieldReadsOnADefaultInstance) {
+    registerAllComponents();
+    int read = 0;
+    for (const ClassInfo* c : Registry::instance().all()) {
+        if (!c->create) continue;
+        const std::unique_ptr<Component> instance = c->create();
+        ASSERT_NE(instance, nullptr) << c->name;
+        EXPECT_FALSE(instance->attached());
+        for (const FieldInfo* f : c->allFields()) {
+            if (!f->get) continue;
+            SCOPED_TRACE(c->name + "." + f->name);
+            (void)f->get(*instance);
+            ++read;
+        }
+    }
+    EXPECT_GT(read, 100);
+    const ClassInfo* rect = Registry::instance().find("RectTransform");
+    ASSERT_NE(rect, nullptr);
+    const auto detached = rect->create();
+    EXPECT_EQ(rect->field("anchoredPosition")->get(*detached), (Json{0, 0}));
 }
 
 }  // namespace

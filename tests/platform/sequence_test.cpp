@@ -191,8 +191,8 @@ TEST(ClockTest, SixtyFramesOfASixtiethMakeExactlyOneSecond) {
     EXPECT_FLOAT_EQ(Time::realtimeSinceStartup(), 1.0f);
 }
 
-class Probe : public Component {
-    SPA_COMPONENT(Probe, Component)
+class StepProbe : public Component {
+    SPA_COMPONENT(StepProbe, Component)
 public:
     int steps = 0;
     float seen = 0;
@@ -204,7 +204,7 @@ public:
 
 TEST(ClockTest, PhysicsStepsFollowScaledTimeAndReadTheFixedStep) {
     Engine engine;
-    auto& p = engine.createObject("p").addComponent<Probe>();
+    auto& p = engine.createObject("p").addComponent<StepProbe>();
     for (int i = 0; i < 60; ++i) engine.runFrameSeconds(1.0 / 60);
     EXPECT_EQ(p.steps, 50);
     EXPECT_FLOAT_EQ(p.seen, 0.02f);

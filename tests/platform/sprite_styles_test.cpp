@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -164,6 +165,29 @@ TEST_F(SpriteStyleTest, AnUnknownStyleIsOneMessageAndTheFilesOwnColours) {
     EXPECT_EQ(log_.total(), 1u);
     EXPECT_FALSE(lib.isPlaceholder("s/halves@nobody"));
     EXPECT_EQ(lib.nativeSize("s/halves@dark"), lib.nativeSize("s/halves"));
+}
+
+// A part of a picture is rasterised at the size asked, and kept apart from the whole and from
+// other parts (a covering backdrop asks for the part the screen shows).
+TEST_F(SpriteStyleTest, APartIsRasterisedOnItsOwn) {
+    SpriteLibrary lib(folder());
+    lib.setStyles(named({{"dark", kDarkSkin}}));
+    SDL_Surface* right = SDL_DuplicateSurface(lib.surface("s/halves", 10, 10, {0.5f, 0, 0.5f, 1}));
+    SDL_Surface* left = SDL_DuplicateSurface(lib.surface("s/halves@dark", 10, 10, {0, 0, 0.5f, 1}));
+    SDL_Surface* whole = SDL_DuplicateSurface(lib.surface("s/halves", 10, 10));
+    ASSERT_TRUE(right && left && whole);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            ASSERT_EQ(pixel(right, x, y), kMint) << x << "," << y;
+            ASSERT_EQ(pixel(left, x, y), kDark) << x << "," << y;
+        }
+    EXPECT_EQ(pixel(whole, 2, 5), kLight);
+    EXPECT_EQ(pixel(whole, 7, 5), kMint);
+    EXPECT_EQ(lib.stats().misses, 3u);
+    // Out-of-range and non-finite shares are kept inside the picture.
+    EXPECT_NE(lib.surface("s/halves", 10, 10, {-1, 2, NAN, 5}), nullptr);
+    for (SDL_Surface* s : {right, left, whole}) SDL_FreeSurface(s);
+    EXPECT_TRUE(log_.warnings().empty()) << log_.text();
 }
 
 TEST(SpriteStyleNames, StyleNamesAfterTheAt) {

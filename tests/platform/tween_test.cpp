@@ -19,12 +19,12 @@ namespace {
 
 // ---- helpers --------------------------------------------------------------------------------
 
-class Probe : public Component {
-    SPA_COMPONENT(Probe, Component)
+class TweenProbe : public Component {
+    SPA_COMPONENT(TweenProbe, Component)
 public:
     int hits = 0;
     int lastArg = 0;
-    static void bind(ClassBuilder<Probe>& b) { b.op("hit", &Probe::hit).op("hitWith", &Probe::hitWith); }
+    static void bind(ClassBuilder<TweenProbe>& b) { b.op("hit", &TweenProbe::hit).op("hitWith", &TweenProbe::hitWith); }
     void hit() { ++hits; }
     void hitWith(int v) {
         ++hits;
@@ -48,7 +48,7 @@ protected:
     void SetUp() override {
         registerTweenComponents();
         registerTweenComponents();  // twice is harmless
-        Registry::instance().add<Probe>();
+        Registry::instance().add<TweenProbe>();
         HashTween::forgetWarnings();
         previous_ = spdlog::default_logger();
         sink_ = std::make_shared<WarningSink>();
@@ -75,7 +75,7 @@ protected:
         t->autoPlay = autoPlay;
         return static_cast<TweenAnimation&>(o.addComponent(std::move(t)));
     }
-    static Binding callProbe(GameObject& target, const char* op = "hit") { return Binding{&target, "Probe", op, nullptr}; }
+    static Binding callProbe(GameObject& target, const char* op = "hit") { return Binding{&target, "TweenProbe", op, nullptr}; }
 
     std::vector<std::string>& warnings() { return sink_->lines; }
     int warningsMentioning(const std::string& a, const std::string& b = "") {
@@ -396,7 +396,7 @@ TEST_F(TweenTest, YoyoTwiceEndsWhereItStarted) {
     t.loops = 2;
     t.loopType = LoopType::Yoyo;
     t.onComplete = {callProbe(o)};
-    Probe& p = o.addComponent<Probe>();
+    TweenProbe& p = o.addComponent<TweenProbe>();
     TweenAnimation::restart(o, "Bob");
     seconds(1.5);
     EXPECT_FLOAT_EQ(x(o), 2.0f);
@@ -409,7 +409,7 @@ TEST_F(TweenTest, YoyoTwiceEndsWhereItStarted) {
 TEST_F(TweenTest, RestartLoopsJumpBackAndCompleteOnceAfterTheLast) {
     GameObject& o = engine.createObject("o");
     GameObject& listener = engine.createObject("listener");
-    Probe& p = listener.addComponent<Probe>();
+    TweenProbe& p = listener.addComponent<TweenProbe>();
     TweenAnimation& t = tween(o, "Spin", TweenType::LocalRotate, {0, 0, 0}, {0, 0, 360}, 1.0f);
     t.loops = 3;
     t.onComplete = {callProbe(listener)};
@@ -456,7 +456,7 @@ TEST_F(TweenTest, TimeScaleZeroFreezesScaledTweensOnly) {
 
 TEST_F(TweenTest, PausePlayCompleteAndKill) {
     GameObject& o = engine.createObject("o");
-    Probe& p = o.addComponent<Probe>();
+    TweenProbe& p = o.addComponent<TweenProbe>();
     TweenAnimation& t = tween(o, "Open", TweenType::LocalMove, {0, 0, 0}, {10, 0, 0}, 1.0f);
     t.onComplete = {callProbe(o)};
     EXPECT_FALSE(TweenAnimation::pause(o, "Nope"));
@@ -489,11 +489,11 @@ TEST_F(TweenTest, PausePlayCompleteAndKill) {
 
 TEST_F(TweenTest, OnCompleteBindingsRunOnceAndMayRestartTheTween) {
     GameObject& o = engine.createObject("o");
-    Probe& p = o.addComponent<Probe>();
+    TweenProbe& p = o.addComponent<TweenProbe>();
     TweenAnimation& t = tween(o, "Open", TweenType::LocalMove, {0, 0, 0}, {10, 0, 0}, 0.5f);
     t.onComplete = {callProbe(o), Binding{&o, "TweenAnimation", "restartById", "Again"}};
     TweenAnimation& again = tween(o, "Again", TweenType::Scale, {1, 1, 1}, {2, 2, 2}, 0.5f);
-    again.onComplete = {Binding{&o, "Probe", "hitWith", 7}};
+    again.onComplete = {Binding{&o, "TweenProbe", "hitWith", 7}};
     TweenAnimation::restart(o, "Open");
     seconds(3);
     EXPECT_EQ(p.hits, 2);
@@ -718,7 +718,7 @@ TEST_F(TweenTest, DestroyingTheHashTweenComponentStopsIt) {
 
 TEST_F(TweenTest, HashMoveToEndsExactlyCallsOnCompleteOnceAndRemovesItself) {
     GameObject& o = engine.createObject("o");
-    Probe& p = o.addComponent<Probe>();
+    TweenProbe& p = o.addComponent<TweenProbe>();
     int called = 0;
     HashTween::moveTo(o, {{"position", Vec3{0.3f, 0.7f, 0}},
                           {"time", 1},

@@ -1199,6 +1199,31 @@ TEST_F(UiScrollTest, NormalizedPositionAndScrollbarMoveTheContent) {
     EXPECT_NEAR(scroll->verticalNormalizedPosition(), 1, 1e-5f);
 }
 
+// The bars are recomputed only when what they follow changed, so each change must still reach
+// them: the content moved by code, the content grown, the bar's value set from outside, and a
+// bar assigned later.
+TEST_F(UiScrollTest, TheBarFollowsEveryChangeAndOnlyThose) {
+    EXPECT_NEAR(bar->size(), 200.0f / 600, 1e-5f);
+    Vec3 p = content->transform().localPosition();
+    content->transform().setLocalPosition({p.x, p.y + 200, p.z});  // moved by code, not by a drag
+    frame();
+    EXPECT_NEAR(bar->value(), 0.5f, 1e-5f);
+    content->sizeDelta = {0, 1000};
+    frame();
+    EXPECT_NEAR(bar->size(), 200.0f / 1000, 1e-5f);
+    bar->setValueWithoutNotify(0.9f);  // someone else wrote the bar: the view puts it right
+    frame();
+    EXPECT_NEAR(bar->value(), scroll->verticalNormalizedPosition(), 1e-5f);
+    for (int i = 0; i < 3; ++i) frame();  // nothing moved: the bar stays where it is
+    EXPECT_NEAR(bar->value(), scroll->verticalNormalizedPosition(), 1e-5f);
+    scroll->verticalScrollbar = nullptr;
+    frame();
+    bar->setValueWithoutNotify(0.1f);
+    scroll->verticalScrollbar = bar;  // assigned again while running
+    frame();
+    EXPECT_NEAR(bar->value(), scroll->verticalNormalizedPosition(), 1e-5f);
+}
+
 TEST_F(UiScrollTest, DraggingTheViewDoesNotClickTheButtonUnderIt) {
     const Vec2 onButton{640, 410};
     ASSERT_EQ(nameOf(engine.eventSystem().raycast(onButton)), "Item");
