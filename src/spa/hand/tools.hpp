@@ -69,7 +69,7 @@ class HandWax : public ReturnDragTool<HandWax> {
     SPA_COMPONENT(HandWax, ReturnDragTool<HandWax>)
 public:
     static constexpr DragValues values = kPausedStopsSound;
-    Ref<GameObject> Wax;  // the wax layer, there from the moment the tool is
+    Ref<GameObject> Wax;  // the wax patches, there from the moment the tool is
     static void bind(ClassBuilder<HandWax>& b);
 
 protected:

@@ -1,8 +1,10 @@
 // The hand spa's wax (stage 3): spread while the slider fills, then the kit's wax clock counts
 // "09" to "00" and, 0.1 s later, `delay` hides the clock and opens the wax shower's stage.
 //
-// The wax is one target, so the spreading works on every physics step the spatula is on it
-// (one step of progress per overlap start would ask a child for some eighty separate strokes).
+// Spreading counts when the spatula's tip starts to touch a wax patch: each new touch thickens
+// that patch and fills the bar by one step's worth (0.6 a second); holding the tip on a patch
+// adds nothing more. The content lays the wax as many small patches over both hands, so one
+// stroke across a hand touches a dozen or more of them and a few strokes fill the bar.
 #pragma once
 
 #include "kit/treatment_tool.hpp"
@@ -14,7 +16,7 @@ class WaxCollisionHand : public TreatmentTool<WaxCollisionHand> {
     SPA_COMPONENT(WaxCollisionHand, TreatmentTool<WaxCollisionHand>)
 public:
     static constexpr TreatmentValues values =
-        TreatmentValues::onEveryStep(treatment::byName("ChildWax2"), treatment::byName("Wax"))
+        TreatmentValues::onStart(treatment::byName("ChildWax2"), treatment::byName("Wax"))
             .particles("Before", "After")
             .icon("parentWax")
             .soundManager("Forsound");

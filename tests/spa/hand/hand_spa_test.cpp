@@ -84,7 +84,24 @@ TEST(HandSpaScene, PlaysFromTheSoapToTheForwardButton) {
     EXPECT_EQ(a.next("Canvas/Dock/ToolBar/Content/Wax", "Button.enabled"), true);
     EXPECT_EQ(a.next("Ads", "adsManager.requests"), 2);
 
-    // Wax: the frame the slider fills, then the clock; "00" and, 0.1 s later, stage 4.
+    // Wax: only a patch the spatula's tip starts to touch counts (0.6 x the 0.02 s step each).
+    // Bringing it to the hand spreads nothing, holding it still adds nothing, every stroke
+    // across a hand touches ten patches or more, five strokes leave the slider short and the
+    // sixth fills it.
+    const double touch = 0.6 * 0.02;
+    auto slider = [&] { return a.next("Canvas/Progress", "Slider.value").get<double>(); };
+    EXPECT_NEAR(slider(), 0.0, 1e-6) << "nothing spread on the way to the hand";
+    std::vector<double> strokes{slider()};
+    EXPECT_NEAR(slider(), strokes[0], 1e-6) << "holding the spatula on the wax adds nothing";
+    for (int k = 0; k < 4; ++k) strokes.push_back(slider());
+    double before = 0;
+    for (double v : strokes) {
+        EXPECT_GE(v - before, 10 * touch - 1e-4) << "a stroke across a hand touches many patches";
+        EXPECT_NEAR(std::fmod(v + 1e-4, touch), 0.0, 1e-3) << "whole touches only";
+        before = v;
+    }
+    EXPECT_LT(strokes.back(), 1.0) << "five strokes are not enough";
+    // The frame the slider fills, then the clock; "00" and, 0.1 s later, stage 4.
     const auto fill = samples(a, 14, "Canvas/Progress", "Slider.value");
     const int filled = firstWhere(fill, [](const json& v) { return v.get<double>() >= 1.0; });
     ASSERT_GT(filled, 0) << "the slider fills within the sampled frames, not before";
@@ -105,10 +122,12 @@ TEST(HandSpaScene, PlaysFromTheSoapToTheForwardButton) {
     EXPECT_EQ(texts.back(), "00");
     EXPECT_FALSE(active(a.next("Tools/WaxTool")));
 
-    // Wax shower: the slider full; the hand's hairs went with the wax.
+    // Wax shower: the slider full; the hand's hairs went, and with them the wax patches not yet
+    // melted (they lie in the hair).
     EXPECT_GE(a.next("Tools/WaxShower/WaxWaterPart", "HandWaxShower.slideval").get<double>(), 1.0);
     EXPECT_EQ(a.next("Canvas/Dock/ToolBar/Content/Towel2", "Button.enabled"), true);
     EXPECT_FALSE(active(a.next("Wash/Hands/HandHair")));
+    EXPECT_FALSE(a.next("Wash/Hands/HandHair/Wax")["activeInHierarchy"].get<bool>()) << "no wax is left on the hands";
 
     // Second towel, then the cream and the remover.
     EXPECT_EQ(a.next("Tools/Towel2/Towel2Collossion", "Towel2Collisssion.i"), 0);

@@ -1,7 +1,9 @@
 // The hand spa's wash tools in small scenes: each counted tool finishes after exactly its
 // number of targets with the slider full, and not one target sooner (a soap with 99 bubbles
-// never finishes); targets of other names or tags count for nothing; the moisture remover ends
-// the wash by waking the nail care, never by opening stage 7.
+// never finishes); targets of other names or tags count for nothing; the wax counts a patch
+// when the spatula starts to touch it, never while it stays; the wax shower melts what it runs
+// over and, when full, takes the rest with the hand's hair; the moisture remover ends the wash
+// by waking the nail care, never by opening stage 7.
 #include <sstream>
 
 #include "kit/stage_scene.hpp"
@@ -9,6 +11,8 @@
 #include "spa/hand/after_wash.hpp"
 #include "spa/hand/stage.hpp"
 #include "spa/hand/tools.hpp"
+#include "spa/hand/wash.hpp"
+#include "spa/hand/wax.hpp"
 
 namespace spa::kittest {
 namespace {
@@ -180,6 +184,139 @@ TEST_F(HandWashTest, TheMoistureRemoverEndsTheWashByWakingTheNailCare) {
     EXPECT_TRUE(buttonOn(6)) << "the stage controller stays where it was";
     EXPECT_FALSE(buttonOn(7));
     EXPECT_FALSE(at("Tools/Hint7").activeSelf());
+}
+
+// ---- the wax and the wax shower ---------------------------------------------------------------
+
+std::string waxPatch(float x, float alpha) {
+    return R"({"name": "Wax", "position": [)" + std::to_string(x) + R"(, 0], "components": [
+        {"type": "CircleCollider2D", "radius": 0.2}, {"type": "SpriteRenderer", "color": [1, 1, 1, )" +
+           std::to_string(alpha) + "]}]}";
+}
+
+// Three wax patches a unit apart and, at x = 4, skin of another name; the spatula (its tip
+// "ChildWax2") waits above them, and stage 3 is open.
+class HandWaxTest : public HandWashTest {
+protected:
+    void SetUp() override {
+        HandWashTest::SetUp();
+        haptics = &addHaptics();
+        buildScene(R"({"name": "Patches", "children": [)" + waxPatch(0, 0.5f) + "," + waxPatch(1, 0.5f) + "," +
+                   waxPatch(2, 0.5f) + R"(, {"name": "Skin", "position": [4, 0], "components": [
+                       {"type": "CircleCollider2D", "radius": 0.2}, {"type": "SpriteRenderer"}]}]},
+            {"name": "Clock", "components": [{"type": "TweenAnimation", "id": "Forward", "autoPlay": false, "to": [0, 1]},
+                                              {"type": "TweenAnimation", "id": "Back", "autoPlay": false, "to": [0, -1], "allowDuplicate": true}]},
+            {"name": "Digits", "components": [{"type": "Text"}]},
+            {"name": "WaxTool", "position": [0, 3], "components": [{"type": "SpriteRenderer"}, {"type": "BoxCollider2D", "size": [0.5, 0.5]}],
+             "children": [{"name": "ChildWax2", "components": [{"type": "BoxCollider2D", "size": [0.3, 0.3]},
+                 {"type": "WaxCollisionHand", "childWax": "WaxTool", "childcollider": "WaxTool/ChildWax2", "childwax2": "WaxTool",
+                  "hideprogressbar": "Progress", "clockHide": "Clock", "Text_": "Digits", "parentWax": "Tools/Tool3"}]}]})");
+        controller->FacialContol(3);
+        wax = &need<WaxCollisionHand>(at("WaxTool/ChildWax2"));
+    }
+    // The spatula's tip put down at x (a new overlap when it was elsewhere) and held there.
+    void put(float x, int held = 2) {
+        at("WaxTool").transform().setPosition({x, 0, 0});
+        frames(held);
+    }
+    void lift() {
+        at("WaxTool").transform().setPosition({0, 3, 0});
+        frames(2);
+    }
+    float alpha(int patch) { return need<SpriteRenderer>(*at("Patches").child(patch)).color.a; }
+
+    static constexpr float kTouch = 0.6f * 0.02f;  // one physics step's worth
+    Viberations* haptics = nullptr;
+    WaxCollisionHand* wax = nullptr;
+};
+
+TEST_F(HandWaxTest, APatchCountsWhenTheSpatulaStartsToTouchItNotWhileItStays) {
+    put(0);
+    EXPECT_NEAR(wax->slideval, kTouch, 1e-6);
+    EXPECT_NEAR(alpha(0), 0.5f + kTouch, 1e-6) << "the touched patch thickens";
+    EXPECT_NEAR(alpha(1), 0.5f, 1e-6) << "and no other";
+    EXPECT_EQ(plays(33), 1);
+    EXPECT_EQ(haptics->acceptedCount(), 1);
+    put(0, 60);  // a second held on the same patch
+    EXPECT_NEAR(wax->slideval, kTouch, 1e-6) << "a stroke that stays on one patch adds nothing more";
+    EXPECT_NEAR(alpha(0), 0.5f + kTouch, 1e-6);
+    put(1);  // slid on to the next patch: a new overlap
+    EXPECT_NEAR(wax->slideval, 2 * kTouch, 1e-6);
+    EXPECT_NEAR(alpha(1), 0.5f + kTouch, 1e-6);
+    put(0);  // and back: that patch is touched anew
+    EXPECT_NEAR(wax->slideval, 3 * kTouch, 1e-6);
+    EXPECT_NEAR(alpha(0), 0.5f + 2 * kTouch, 1e-6);
+    lift();
+    put(4);
+    EXPECT_NEAR(wax->slideval, 3 * kTouch, 1e-6) << "skin of another name is no wax";
+    EXPECT_TRUE(at("WaxTool").activeSelf());
+    EXPECT_EQ(openStage(), 3);
+}
+
+// Full after 84 touches: the tool stops sensing and the clock runs; "00" and 0.1 s later the
+// wax shower's stage, the spatula put away.
+TEST_F(HandWaxTest, EightyFourTouchesFillTheSliderAndStartTheClock) {
+    int touches = 0;
+    while (treatment::sliderValue(wax->slideval) < 1 && touches < 200) {
+        put(static_cast<float>(touches % 3));
+        ++touches;
+    }
+    EXPECT_EQ(touches, 84);
+    EXPECT_EQ(plays(20), 1) << "the clock shows";
+    EXPECT_TRUE(TweenAnimation::isPlaying(at("Clock"), "Forward"));
+    EXPECT_FALSE(need<BoxCollider2D>(at("WaxTool/ChildWax2")).enabled());
+    EXPECT_FALSE(need<BoxCollider2D>(at("WaxTool")).enabled());
+    EXPECT_FALSE(need<SpriteRenderer>(at("WaxTool")).enabled());
+    EXPECT_FALSE(at("Progress").activeSelf());
+    EXPECT_FLOAT_EQ(need<Image>(at("Tools/Tool3")).color.a, 0.7f);
+    const float full = wax->slideval;
+    put(1);
+    EXPECT_FLOAT_EQ(wax->slideval, full) << "no more spreading once the clock runs";
+    frames(60 * 11);
+    EXPECT_EQ(need<Text>(at("Digits")).text, "00");
+    EXPECT_EQ(openStage(), 4);
+    EXPECT_EQ(plays(20), 2) << "the clock hides";
+    EXPECT_EQ(plays(10), 1);
+    EXPECT_FALSE(at("WaxTool").activeSelf());
+}
+
+// The water over two thin patches melts both, switches each off one step after it reached
+// nothing and then adds no more; over a thick third patch the slider fills, the drops come and
+// the hair goes, with the wax still lying in it.
+TEST_F(HandWashTest, TheWaxShowerMeltsWhatItRunsOverAndTakesTheRestWithTheHair) {
+    buildScene(R"({"name": "Hair", "components": [{"type": "SpriteRenderer"}], "children": [
+            {"name": "Patches", "children": [)" + waxPatch(0, 0.3f) + "," + waxPatch(1, 0.3f) + "," + waxPatch(4, 0.9f) + R"(]}]},
+        {"name": "Drops", "active": false},
+        {"name": "WaxShower", "children": [{"name": "WaxWaterPart", "position": [0.5, 3], "components": [
+            {"type": "BoxCollider2D", "size": [2, 0.5]},
+            {"type": "HandWaxShower", "waxwaterdrop": "Drops", "childshower": "WaxShower", "handhair": "Hair",
+             "parentwaxshoer": "Tools/Tool4"}]}]})");
+    controller->FacialContol(4);
+    GameObject& water = at("WaxShower/WaxWaterPart");
+    auto& shower = need<HandWaxShower>(water);
+    GameObject& patches = at("Hair/Patches");
+    water.transform().setPosition({0.5f, 0, 0});
+    int n = 0;
+    while ((patches.child(0)->activeSelf() || patches.child(1)->activeSelf()) && n++ < 200) frame();
+    EXPECT_FALSE(patches.child(0)->activeSelf());
+    EXPECT_FALSE(patches.child(1)->activeSelf());
+    // 0.3 melts in 38 steps; the 39th switches the patch off (and still counts): 2 x 39 steps.
+    EXPECT_NEAR(shower.slideval, 2 * 39 * 0.4f * 0.02f, 1e-4);
+    const float melted = shower.slideval;
+    frames(30);
+    EXPECT_FLOAT_EQ(shower.slideval, melted) << "melted patches add nothing";
+    EXPECT_EQ(openStage(), 4);
+    water.transform().setPosition({4, 0, 0});
+    n = 0;
+    while (openStage() == 4 && n++ < 200) frame();
+    EXPECT_EQ(openStage(), 5);
+    EXPECT_GE(shower.slideval, 1.0f);
+    EXPECT_GT(need<SpriteRenderer>(*patches.child(2)).color.a, 0.4f) << "the slider filled before the thick patch melted";
+    EXPECT_FALSE(at("Hair").activeSelf());
+    EXPECT_FALSE(patches.child(2)->activeInHierarchy()) << "the rest of the wax went with the hair";
+    EXPECT_TRUE(at("Drops").activeSelf());
+    EXPECT_FALSE(at("WaxShower").activeSelf());
+    EXPECT_EQ(plays(8), 1);
 }
 
 }  // namespace
