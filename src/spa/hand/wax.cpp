@@ -24,7 +24,7 @@ void WaxCollisionHand::hit(Collider& wax) {
     soundIfIdle(33);
     startWorking();
     auto* img = wax.gameObject().getComponent<SpriteRenderer>();
-    if (img) treatment::fade(*img, 0.6f);
+    if (img) img->color.a += 0.6f;  // each touch lays a whole coat on that patch
     progress(0.6f * Time::deltaTime());
     if (treatment::sliderValue(slideval) < 1) return;
     finish([&] {

@@ -1,8 +1,8 @@
 // The hand spa's wax (stage 3): spread while the slider fills, then the kit's wax clock counts
 // "09" to "00" and, 0.1 s later, `delay` hides the clock and opens the wax shower's stage.
 //
-// Spreading counts when the spatula's tip starts to touch a wax patch: each new touch thickens
-// that patch and fills the bar by one step's worth (0.6 a second); holding the tip on a patch
+// Spreading counts when the spatula's tip starts to touch a wax patch: each new touch lays a
+// coat on that patch (alpha +0.6) and fills the bar by one step's worth (0.6 a second); holding the tip on a patch
 // adds nothing more. The content lays the wax as many small patches over both hands, so one
 // stroke across a hand touches a dozen or more of them and a few strokes fill the bar.
 #pragma once

@@ -225,7 +225,8 @@ protected:
     }
     float alpha(int patch) { return need<SpriteRenderer>(*at("Patches").child(patch)).color.a; }
 
-    static constexpr float kTouch = 0.6f * 0.02f;  // one physics step's worth
+    static constexpr float kTouch = 0.6f * 0.02f;  // the progress of a touch: one physics step's worth
+    static constexpr float kCoat = 0.6f;           // the wax a touch lays on its patch
     Viberations* haptics = nullptr;
     WaxCollisionHand* wax = nullptr;
 };
@@ -233,19 +234,19 @@ protected:
 TEST_F(HandWaxTest, APatchCountsWhenTheSpatulaStartsToTouchItNotWhileItStays) {
     put(0);
     EXPECT_NEAR(wax->slideval, kTouch, 1e-6);
-    EXPECT_NEAR(alpha(0), 0.5f + kTouch, 1e-6) << "the touched patch thickens";
+    EXPECT_NEAR(alpha(0), 0.5f + kCoat, 1e-6) << "the touched patch thickens";
     EXPECT_NEAR(alpha(1), 0.5f, 1e-6) << "and no other";
     EXPECT_EQ(plays(33), 1);
     EXPECT_EQ(haptics->acceptedCount(), 1);
     put(0, 60);  // a second held on the same patch
     EXPECT_NEAR(wax->slideval, kTouch, 1e-6) << "a stroke that stays on one patch adds nothing more";
-    EXPECT_NEAR(alpha(0), 0.5f + kTouch, 1e-6);
+    EXPECT_NEAR(alpha(0), 0.5f + kCoat, 1e-6);
     put(1);  // slid on to the next patch: a new overlap
     EXPECT_NEAR(wax->slideval, 2 * kTouch, 1e-6);
-    EXPECT_NEAR(alpha(1), 0.5f + kTouch, 1e-6);
+    EXPECT_NEAR(alpha(1), 0.5f + kCoat, 1e-6);
     put(0);  // and back: that patch is touched anew
     EXPECT_NEAR(wax->slideval, 3 * kTouch, 1e-6);
-    EXPECT_NEAR(alpha(0), 0.5f + 2 * kTouch, 1e-6);
+    EXPECT_NEAR(alpha(0), 0.5f + 2 * kCoat, 1e-6);
     lift();
     put(4);
     EXPECT_NEAR(wax->slideval, 3 * kTouch, 1e-6) << "skin of another name is no wax";
