@@ -157,6 +157,9 @@ protected:
     void stopSound() const;
     void startWorking() const { treatment::startIfIdle(working.get()); }
     void swapParticles() const { treatment::swapParticles(working.get(), finishing.get()); }
+    void playFinishing() const {
+        if (finishing) finishing->play();
+    }
     void eyesClosed() const { treatment::eyesClosed(openEyes.get(), closedEyes.get()); }
     void eyesOpen() const { treatment::eyesOpen(openEyes.get(), closedEyes.get()); }
     // A slider step of the values' size (or of add).

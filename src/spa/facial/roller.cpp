@@ -31,7 +31,7 @@ void RoundRoller::hit(Collider& spot) {
     if (--counter != 0) return;
     finish([&] {
         treatment::deactivate(scrollbar.get());
-        if (finishing) finishing->play();
+        playFinishing();
         treatment::deactivate(rollerface.get());
         eyesOpen();
         dimIcon();

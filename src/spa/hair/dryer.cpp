@@ -36,7 +36,7 @@ void HairDryerSPA::hit(Collider&) {
         stopSound();
         openStageAndSlideBar<HairBarController>(6);
         sound(1);
-        if (finishing) finishing->play();
+        playFinishing();
         treatment::deactivate(ChildDryer.get());
         treatment::deactivate(DefaultHair.get());
         treatment::activate(dryerhair.get());

@@ -24,7 +24,7 @@ void HairShampoo::hit(Collider& bubble) {
         eyesOpen();
         openStageAndSlideBar<HairBarController>(3);
         sound(1);
-        if (finishing) finishing->play();
+        playFinishing();
         treatment::deactivate(ChildShampoo.get());
         dimIcon();
         enableColliders(collidersoap.get(), kBubbles);

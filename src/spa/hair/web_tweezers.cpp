@@ -20,7 +20,7 @@ void WebTweeserColl::hit(Collider& web) {
         stopSound();
         openStageAndSlideBar<HairBarController>(1);
         sound(9);
-        if (finishing) finishing->play();
+        playFinishing();
         treatment::deactivate(ChildTweeser.get());
         dimIcon();
     });
