@@ -112,7 +112,7 @@ double quietNeeded(Tier t) {
         case Tier::Button: return 0.6;
         case Tier::TapTool: return 1.0;
         case Tier::LeaveForward: return 2.5;
-        case Tier::Leave: return 5;
+        case Tier::Leave: return 8;
         case Tier::Never: break;
     }
     return 1e9;
@@ -152,6 +152,18 @@ std::vector<Vec2> sweepGoals(Vec2 press, Vec2 working, std::vector<Vec2> targets
         goal.x = std::clamp(goal.x, 1.0f, std::max(1.0f, screen.x - 1));
         goal.y = std::clamp(goal.y, 1.0f, std::max(1.0f, screen.y - 1));
         out.push_back(goal);
+    }
+    return out;
+}
+
+std::vector<Vec2> scrubGoals(const std::vector<Vec2>& goals, Vec2 away, int times) {
+    std::vector<Vec2> out;
+    for (const Vec2 g : goals) {
+        out.push_back(g);
+        for (int i = 0; i < times; ++i) {
+            out.push_back(g + away);
+            out.push_back(g);
+        }
     }
     return out;
 }
@@ -203,6 +215,21 @@ bool inSubtree(const GameObject* o, const GameObject* root) {
     for (; o; o = o->parent())
         if (o == root) return true;
     return false;
+}
+
+// Half the height of a trigger area, in world units.
+float halfHeight(const TriggerShape& s) {
+    switch (s.kind) {
+        case TriggerShape::Kind::Box: return std::fabs(s.halfSize.y) + std::fabs(s.halfSize.x) * std::fabs(std::sin(s.degrees * 0.0174533f));
+        case TriggerShape::Kind::Circle: return std::fabs(s.radius);
+        case TriggerShape::Kind::Polygon: {
+            if (s.points.empty()) return 0;
+            float lo = s.points[0].y, hi = lo;
+            for (Vec2 p : s.points) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+            return (hi - lo) / 2;
+        }
+    }
+    return 0;
 }
 
 float alphaOf(const GameObject& o) {
@@ -357,6 +384,11 @@ private:
         closeVisit();
         scene_ = e_.activeSceneName();
         visited_.insert(scene_);
+        actedHere_ = false;
+        if (visitCount_[scene_] >= kMaxVisits && scene_ != hub_) {
+            fail(fmt::format("played {} times without the chain going on", kMaxVisits));
+            return;
+        }
         visits_.push_back({});
         visitClosed_ = false;
         Visit& v = visits_.back();
@@ -386,6 +418,8 @@ private:
                     mix(static_cast<std::uint64_t>(std::lround(alphaOf(*o) * 20)));
                 } else if (auto* b = dynamic_cast<Button*>(c.get())) {
                     if (b->isInteractable()) mix(o->id() * 31 + 7);
+                } else if (auto* tx = dynamic_cast<Text*>(c.get())) {
+                    mix(std::hash<std::string>{}(tx->text));  // a clock that counts down
                 } else if (auto* s = dynamic_cast<Slider*>(c.get())) {
                     mix(static_cast<std::uint64_t>(std::lround(s->value() * 50)) + 1000);
                 } else if (auto* t = dynamic_cast<Treatment*>(c.get())) {
@@ -476,6 +510,30 @@ private:
         return false;
     }
 
+    // A wanted button hidden in a scroll view: drag the view so that it comes to the middle.
+    void scrollTowards(const GameObject& button, Vec2 at, int order, std::vector<Candidate>& out) const {
+        const GameObject* view = button.parent();
+        while (view && !view->getComponent<ScrollRect>()) view = view->parent();
+        if (!view) return;
+        auto centre = screenOfRect(*view);
+        auto* rt = view->getComponent<RectTransform>();
+        if (!centre || !rt || !onScreen(*centre)) return;
+        const Vec2 s = e_.screenSize();
+        const float reach = std::min(s.x, s.y) * 0.3f;
+        Vec2 d = *centre - at;
+        d.x = std::clamp(d.x, -reach, reach);
+        d.y = std::clamp(d.y, -reach, reach);
+        Candidate c;
+        c.tier = Tier::NewScene;
+        c.key = "scroll to " + button.path();
+        c.label = "scroll to " + button.path();
+        c.order = order;
+        c.sweep = true;
+        c.press = *centre;
+        c.goals.assign(12, *centre + d);  // and rest there, so the view stops
+        out.push_back(std::move(c));
+    }
+
     struct Tool {
         GameObject* root = nullptr;
         Collider* working = nullptr;
@@ -505,7 +563,11 @@ private:
                     const Tier t = buttonTier(f);
                     if (t == Tier::Never) continue;
                     auto p = screenOfRect(*o);
-                    if (!p || !onScreen(*p) || underBanner(*p) || !uiReaches(*p, *o)) continue;
+                    if (!p) continue;
+                    if (!onScreen(*p) || underBanner(*p) || !uiReaches(*p, *o)) {
+                        if (t == Tier::NewScene) scrollTowards(*o, *p, sceneIndex(f.scene) * 100000 + order, out);
+                        continue;
+                    }
                     Candidate cand;
                     cand.tier = t;
                     cand.key = "tap " + o->path();
@@ -551,17 +613,22 @@ private:
         if (tools.empty()) return out;
 
         // Each tool's working part and the rules it works by.
-        std::vector<Collider*> areas;
+        // A tool's working part may be switched on only while it is carried, so the parts of
+        // the tools are looked for among the disabled areas too.
+        std::vector<Collider*> areas, allAreas;
         for (GameObject* o : objects) {
             if (!o->activeInHierarchy()) continue;
             for (const auto& c : o->components())
-                if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->enabled()) areas.push_back(col);
+                if (auto* col = dynamic_cast<Collider*>(c.get())) {
+                    allAreas.push_back(col);
+                    if (col->enabled()) areas.push_back(col);
+                }
         }
         for (Tool& t : tools) {
             Collider* byRule = nullptr;
             Collider* child = nullptr;
             Collider* self = nullptr;
-            for (Collider* col : areas) {
+            for (Collider* col : allAreas) {
                 GameObject& g = col->gameObject();
                 if (!inSubtree(&g, t.root)) continue;
                 for (const auto& c : g.components())
@@ -588,6 +655,7 @@ private:
             out.push_back(tap);
             if (!t.working) continue;
             std::vector<Vec2> targets;
+            float targetHalf = 0;
             for (Collider* col : areas) {
                 GameObject& g = col->gameObject();
                 bool ofTool = false;
@@ -597,7 +665,10 @@ private:
                     std::none_of(t.accepts.begin(), t.accepts.end(), [&g](const treatment::Key& key) { return key.matches(g); }))
                     continue;
                 auto p = screenOfWorld(g, col->worldCentre());
-                if (p && onScreen(*p)) targets.push_back(*p);
+                if (p && onScreen(*p)) {
+                    targets.push_back(*p);
+                    targetHalf = std::max(targetHalf, halfHeight(col->worldShape()));
+                }
             }
             if (targets.empty()) continue;
             auto w = screenOfWorld(t.working->gameObject(), t.working->worldCentre());
@@ -609,7 +680,17 @@ private:
             sweep.label = fmt::format("sweep {} over {} targets", t.root->path(), targets.size());
             sweep.order = static_cast<int>(k);
             sweep.press = t.press;
+            const std::size_t n = targets.size();
             sweep.goals = sweepGoals(t.press, *w, std::move(targets), e_.screenSize());
+            if (n <= kScrubBelow) {
+                // Off the target by both areas' heights (and a little), downwards: a capped
+                // tool cannot rise above its line.
+                const Vec2 c = t.working->worldCentre();
+                const float off = halfHeight(t.working->worldShape()) + targetHalf;
+                const auto a = screenOfWorld(t.working->gameObject(), c);
+                const auto b = screenOfWorld(t.working->gameObject(), {c.x, c.y - off * 1.3f});
+                if (a && b) sweep.goals = scrubGoals(sweep.goals, *b - *a, 6);
+            }
             out.push_back(std::move(sweep));
         }
         return out;
@@ -693,6 +774,7 @@ private:
     void start(const Candidate& c, double now) {
         Tries& r = tries_[c.key];
         ++r.tries;
+        if (!std::exchange(actedHere_, true)) ++visitCount_[scene_];  // a visit in which the player played
         lastTried_ = c.label;
         if (o_.verbose) progress(now, "try " + c.label);
         Gesture g;
@@ -744,15 +826,25 @@ private:
         judging_ = false;
         sample(gameNow());
         Tries& r = tries_[judgeKey_];
-        if (changes_ > judgeChanges_) r.fruitless = 0;
-        else ++r.fruitless;
+        if (o_.verbose) progress(gameNow(), changes_ > judgeChanges_ ? "  it changed the scene" : "  nothing changed");
+        if (changes_ <= judgeChanges_) {
+            ++r.fruitless;
+            return;
+        }
+        r.fruitless = 0;
+        // The scene is not what it was: a tool that did nothing before may work now (a
+        // massager once its switch is on).
+        for (auto& [key, t] : tries_)
+            if (key.rfind("sweep ", 0) == 0) t.fruitless = 0;
     }
 
     std::string whatWasTried() const {
         return lastTried_.empty() ? std::string(" (nothing to try)") : " (last tried: " + lastTried_ + ")";
     }
 
+    static constexpr int kMaxVisits = 4;  // visits of one scene in which the player played (the hub aside)
     static constexpr float kStepPixels = 14;  // pointer travel per frame while sweeping
+    static constexpr std::size_t kScrubBelow = 3;  // this many targets or fewer are scrubbed
 
     GameApp& app_;
     Engine& e_;
@@ -765,6 +857,8 @@ private:
     long frames_ = 0, visitFrames_ = 0;
     std::string scene_;
     std::set<std::string> visited_;
+    std::map<std::string, int> visitCount_;
+    bool actedHere_ = false;
     std::string hub_;
     std::set<std::string> chain_;
     std::vector<Visit> visits_;

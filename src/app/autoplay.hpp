@@ -91,6 +91,9 @@ bool mayTry(Tier t, const Tries& r);
 // holds the tool at `press` passes over every target: nearest target first, each point kept
 // inside the screen (pixels, origin bottom-left).
 std::vector<Vec2> sweepGoals(Vec2 press, Vec2 working, std::vector<Vec2> targets, Vec2 screen);
+// A few targets are scrubbed: the pointer leaves each goal by `away` and comes back, `times`
+// times, so a tool that counts the starts of its overlaps (a lipstick's strokes) gets many.
+std::vector<Vec2> scrubGoals(const std::vector<Vec2>& goals, Vec2 away, int times);
 // The pointer's position for each frame from `from` through the goals, at most maxStep pixels
 // per frame, resting `dwell` frames on each goal.
 std::vector<Vec2> pointerPath(Vec2 from, const std::vector<Vec2>& goals, float maxStep, int dwell);
