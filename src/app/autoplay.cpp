@@ -759,7 +759,9 @@ private:
         bool sweep = false;
         Vec2 press{};
         std::vector<Vec2> path;
+        std::vector<char> restsHere;  // the pointer reached a goal: it may rest while the scene works
         std::size_t at = 0;
+        double restingSince = -1;
         bool held = false;
         double lastMove = 0;
         double holdUntil = 0;
@@ -797,13 +799,31 @@ private:
             return;
         }
         g.held = true;
-        g.path = pointerPath(c.press, c.goals, kStepPixels, 2);
+        // Few targets are worked by holding the tool on them (a polish remover's pad): the
+        // pointer rests on each goal while the scene keeps changing.
+        const bool rests = c.goals.size() <= kRestBelow;
+        Vec2 from = c.press;
+        for (const Vec2 goal : c.goals) {
+            for (const Vec2 p : pointerPath(from, {goal}, kStepPixels, 2)) {
+                g.path.push_back(p);
+                g.restsHere.push_back(0);
+            }
+            if (rests) g.restsHere.back() = 1;
+            from = goal;
+        }
         g.lastMove = now;
         gesture_ = std::move(g);
     }
 
     void stepGesture(double now) {
         Gesture& g = *gesture_;
+        if (g.at > 0 && g.at <= g.path.size() && g.restsHere[g.at - 1]) {
+            if (g.restingSince < 0) g.restingSince = now;
+            const double rested = now - g.restingSince;
+            if (rested < kRestMax && (rested < 0.2 || watchdog_.quietFor(now) < 0.15)) return;
+            g.restingSince = -1;
+            g.restsHere[g.at - 1] = 0;
+        }
         if (g.at < g.path.size()) {
             e_.pointerMove(g.path[g.at++]);
             g.lastMove = now;
@@ -845,6 +865,8 @@ private:
     static constexpr int kMaxVisits = 4;  // visits of one scene in which the player played (the hub aside)
     static constexpr float kStepPixels = 14;  // pointer travel per frame while sweeping
     static constexpr std::size_t kScrubBelow = 3;  // this many targets or fewer are scrubbed
+    static constexpr std::size_t kRestBelow = 12;  // this many goals or fewer are rested on ...
+    static constexpr double kRestMax = 8;          // ... for at most these seconds each
 
     GameApp& app_;
     Engine& e_;
