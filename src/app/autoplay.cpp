@@ -371,10 +371,15 @@ private:
         const auto names = e_.analytics().events();
         for (std::size_t i = eventsSeen_; i < names.size(); ++i) ++v.events[names[i]];
         eventsSeen_ = names.size();
+        std::string wrote;
         for (auto& [k, val] : settingsNow()) {
             auto it = keysAtStart_.find(k);
-            if (it == keysAtStart_.end() || it->second != val) v.keys[k] = val;
+            if (it == keysAtStart_.end() || it->second != val) {
+                v.keys[k] = val;
+                wrote += " " + k + "=" + (val.is_string() ? val.get<std::string>() : val.dump());
+            }
         }
+        if (!wrote.empty()) progress(v.gameEnd, v.scene + " wrote" + wrote);
     }
 
     void enterScene(double now) {
