@@ -270,6 +270,7 @@ public:
         if (over_) return false;
         const double now = gameNow();
         if (e_.activeSceneName() != scene_) enterScene(now);
+        if (over_) return false;
         if (frames_ % kSampleEvery == 0) sample(now);
         if (auto why = watchdog_.check(now)) return fail(*why + whatWasTried());
         ++frames_;
@@ -346,10 +347,10 @@ private:
         progress(gameNow(), "stopped: " + reason_);
         return false;
     }
-    void finish() {
+    void finish(std::string why = "the chain is played through") {
         over_ = true;
         ok_ = true;
-        reason_ = "the chain is played through";
+        reason_ = std::move(why);
         progress(gameNow(), "done: " + reason_);
     }
 
@@ -387,6 +388,10 @@ private:
         gesture_.reset();
         judging_ = false;
         closeVisit();
+        if (!o_.until.empty() && scene_ == o_.until) {
+            finish("played up to the end of " + scene_);
+            return;
+        }
         scene_ = e_.activeSceneName();
         visited_.insert(scene_);
         actedHere_ = false;

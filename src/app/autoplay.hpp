@@ -42,6 +42,7 @@ struct AutoplayOptions {
     double sceneLimit = 900;  // game seconds one visit of a scene may take
     double quietLimit = 60;   // game seconds without any change before the player gives up
     bool verbose = false;     // also a line for every gesture tried
+    std::string until;        // a scene: the run ends (well) once the player has left it
 };
 
 // Plays the chain; 0 when it finished, 1 when the player got stuck or the game quit early,

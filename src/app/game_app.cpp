@@ -394,6 +394,7 @@ int runMain(int argc, char** argv) {
         ->check(CLI::Range(1.0, 1000.0));
     cli.add_option("--autoplay-summary", autoplay.summaryFile, "autoplay: write the JSON summary to this file");
     cli.add_flag("--autoplay-verbose", autoplay.verbose, "autoplay: a progress line for every gesture");
+    cli.add_option("--autoplay-until", autoplay.until, "autoplay: stop, as finished, once this scene has been played");
     std::string webSettings;
     cli.add_option("--web", webSettings, "web request bounds: timeout=10,connect=5,bytes=2097152,redirects=5,side=2048");
     try {
