@@ -277,7 +277,7 @@ public:
         ++visitFrames_;
         if (gesture_) {
             stepGesture(now);
-        } else if (now >= settleUntil_) {
+        } else if (now >= settleUntil_ && (judging_ || frames_ % kDecideEvery == 0)) {
             if (judging_) judge();
             decide(now);
         }
@@ -329,7 +329,10 @@ public:
     }
 
 private:
-    static constexpr int kSampleEvery = 3;  // frames between two fingerprints
+    // Reading the scene costs far more than a frame: the fingerprint and the search for
+    // something to do run every few frames (a tenth of a second at 60 frames a second).
+    static constexpr int kSampleEvery = 6;  // frames between two fingerprints
+    static constexpr int kDecideEvery = 6;  // frames between two looks for something to do
 
     static double round3(double v) { return std::round(v * 1000) / 1000; }
     double gameNow() const { return ticksToSeconds(e_.clock().gameTime); }
@@ -482,7 +485,7 @@ private:
     // Under a banner, a press would open the advertiser instead.
     bool underBanner(Vec2 p) const {
         const Vec2 s = e_.screenSize();
-        for (const auto& b : fe_.banners())
+        for (const auto& b : banners_)
             if (b.rect.contains(p.x, s.y - p.y)) return true;
         return false;
     }
@@ -553,8 +556,12 @@ private:
 
     std::vector<Candidate> gather() {
         std::vector<Candidate> out;
+        // Where the banners are (placed around the scene's UI: worth doing once per look).
+        banners_.clear();
+        if (!ads::Simulation::instance().visibleBanners().empty()) banners_ = fe_.banners();
         const auto objects = e_.allObjects(false);
         std::vector<Tool> tools;
+        std::vector<GameObject*> carried;  // everything that can be carried, in reach or not
         int order = 0;
         for (GameObject* o : objects) {
             ++order;
@@ -600,6 +607,7 @@ private:
                     own = col;
                     break;
                 }
+            if ((dragsWorld && own && own->receivesPointer) || dragsUi) carried.push_back(o);
             if ((dragsWorld || pressesWorld) && own && own->receivesPointer) {
                 auto p = screenOfWorld(*o, own->worldCentre());
                 if (!p || !onScreen(*p) || underBanner(*p) || !worldReaches(*p, *o)) continue;
@@ -669,7 +677,7 @@ private:
             for (Collider* col : areas) {
                 GameObject& g = col->gameObject();
                 bool ofTool = false;
-                for (const Tool& other : tools) ofTool = ofTool || inSubtree(&g, other.root);
+                for (const GameObject* other : carried) ofTool = ofTool || inSubtree(&g, other);
                 if (ofTool) continue;
                 if (!t.accepts.empty() &&
                     std::none_of(t.accepts.begin(), t.accepts.end(), [&g](const treatment::Key& key) { return key.matches(g); }))
@@ -830,7 +838,7 @@ private:
         if (g.at > 0 && g.at <= g.path.size() && g.restsHere[g.at - 1]) {
             if (g.restingSince < 0) g.restingSince = now;
             const double rested = now - g.restingSince;
-            if (rested < kRestMax && (rested < 0.2 || watchdog_.quietFor(now) < 0.15)) return;
+            if (rested < kRestMax && (rested < 0.25 || watchdog_.quietFor(now) < 0.25)) return;
             g.restingSince = -1;
             g.restsHere[g.at - 1] = 0;
         }
@@ -842,7 +850,7 @@ private:
         }
         // At the end of the path the tool stays held while the scene still moves (a tube
         // that finishes by itself), up to a few seconds.
-        const bool stillChanging = watchdog_.quietFor(now) < 0.3;
+        const bool stillChanging = watchdog_.quietFor(now) < 0.35;
         if (stillChanging && now < g.holdUntil) return;
         e_.pointerUp(g.path.empty() ? g.press : g.path.back());
         judgeKey_ = g.key;
@@ -907,6 +915,7 @@ private:
     std::string judgeKey_;
     long judgeChanges_ = 0;
     std::string lastTried_;
+    std::vector<ads::BannerOnScreen> banners_;
 };
 
 bool writeSummary(const Json& j, const std::string& file) {
