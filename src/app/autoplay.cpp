@@ -232,6 +232,21 @@ float halfHeight(const TriggerShape& s) {
     return 0;
 }
 
+// Half the size of a box inside a trigger area, around its middle, in world units.
+Vec2 halfExtents(const TriggerShape& s) {
+    switch (s.kind) {
+        case TriggerShape::Kind::Box: return {std::fabs(s.halfSize.x), std::fabs(s.halfSize.y)};
+        case TriggerShape::Kind::Circle: return {std::fabs(s.radius) * 0.7f, std::fabs(s.radius) * 0.7f};
+        case TriggerShape::Kind::Polygon: {
+            if (s.points.empty()) return {};
+            Vec2 lo = s.points[0], hi = lo;
+            for (Vec2 p : s.points) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+            return {(hi.x - lo.x) / 4, (hi.y - lo.y) / 4};
+        }
+    }
+    return {};
+}
+
 float alphaOf(const GameObject& o) {
     if (auto* g = o.getComponent<Graphic>()) return g->color.a;
     if (auto* s = o.getComponent<SpriteRenderer>()) return s->color.a;
@@ -411,6 +426,7 @@ private:
         visitFrames_ = 0;
         keysAtStart_ = settingsNow();
         tries_.clear();
+        unreachable_.clear();
         stage_ = -2;
         watchdog_.enterScene(now);
         lastTried_.clear();
@@ -502,6 +518,32 @@ private:
         return hit && &hit->gameObject() == &o;
     }
 
+    // Where to press a thing: its middle, else a point nearer its edges, so that a banner over
+    // part of it (or something on top) does not hide it all. Fractions of its width and height.
+    static constexpr Vec2 kSpots[] = {{0.5f, 0.5f}, {0.5f, 0.8f}, {0.5f, 0.2f}, {0.2f, 0.5f}, {0.8f, 0.5f},
+                                      {0.2f, 0.2f}, {0.8f, 0.8f}, {0.2f, 0.8f}, {0.8f, 0.2f}};
+    std::optional<Vec2> uiPressPoint(const GameObject& o) const {
+        auto* rt = o.getComponent<RectTransform>();
+        Canvas* canvas = Canvas::of(o);
+        if (!rt || !canvas) return std::nullopt;
+        const Rect r = rt->rect();
+        for (const Vec2 f : kSpots) {
+            const Vec2 p = canvas->worldToScreen(rt->transform().transformPoint({r.x + r.width * f.x, r.y + r.height * f.y, 0}));
+            if (onScreen(p) && !underBanner(p) && uiReaches(p, o)) return p;
+        }
+        return std::nullopt;
+    }
+    std::optional<Vec2> worldPressPoint(const GameObject& o, const Collider& area) const {
+        const Vec2 c = area.worldCentre();
+        const Vec2 half = halfExtents(area.worldShape());
+        for (const Vec2 f : kSpots) {
+            const Vec2 w{c.x + (f.x - 0.5f) * 2 * half.x, c.y + (f.y - 0.5f) * 2 * half.y};
+            auto p = screenOfWorld(o, w);
+            if (p && onScreen(*p) && !underBanner(*p) && worldReaches(*p, o)) return p;
+        }
+        return std::nullopt;
+    }
+
     // ---- what the scene offers ----
 
     std::string sceneOfBindings(const Bindings& list) const {
@@ -579,10 +621,10 @@ private:
                     f.locked = showsLock(*o);
                     const Tier t = buttonTier(f);
                     if (t == Tier::Never) continue;
-                    auto p = screenOfRect(*o);
-                    if (!p) continue;
-                    if (!onScreen(*p) || underBanner(*p) || !uiReaches(*p, *o)) {
-                        if (t == Tier::NewScene) scrollTowards(*o, *p, sceneIndex(f.scene) * 100000 + order, out);
+                    auto p = uiPressPoint(*o);
+                    if (!p) {
+                        if (auto mid = screenOfRect(*o); mid && t == Tier::NewScene)
+                            scrollTowards(*o, *mid, sceneIndex(f.scene) * 100000 + order, out);
                         continue;
                     }
                     Candidate cand;
@@ -609,8 +651,17 @@ private:
                 }
             if ((dragsWorld && own && own->receivesPointer) || dragsUi) carried.push_back(o);
             if ((dragsWorld || pressesWorld) && own && own->receivesPointer) {
-                auto p = screenOfWorld(*o, own->worldCentre());
-                if (!p || !onScreen(*p) || underBanner(*p) || !worldReaches(*p, *o)) continue;
+                auto p = worldPressPoint(*o, *own);
+                if (!p) {
+                    if (o_.verbose && unreachable_.insert(o->path()).second) {
+                        p = screenOfWorld(*o, own->worldCentre());
+                        Collider* hit = p ? e_.physics().pick(worldOf(*p)) : nullptr;
+                        progress(gameNow(), fmt::format("  out of reach: {} (on screen {}, under a banner {}, on top {})",
+                                                        o->path(), p && onScreen(*p), p && underBanner(*p),
+                                                        hit ? hit->gameObject().path() : std::string("nothing")));
+                    }
+                    continue;
+                }
                 if (dragsWorld) {
                     tools.push_back({o, nullptr, {}, *p});
                 } else {
@@ -623,8 +674,8 @@ private:
                     out.push_back(std::move(cand));
                 }
             } else if (dragsUi) {
-                auto p = screenOfRect(*o);
-                if (!p || !onScreen(*p) || underBanner(*p) || !uiReaches(*p, *o)) continue;
+                auto p = uiPressPoint(*o);
+                if (!p) continue;
                 tools.push_back({o, nullptr, {}, *p});
             }
         }
@@ -767,6 +818,11 @@ private:
                 best = &c;
         }
         if (!best) return;
+        if (o_.verbose && best->tier >= Tier::Leave) {
+            std::string all;
+            for (const Candidate& c : cands) all += fmt::format("\n      {} (tries {})", c.label, tries_[c.key].tries);
+            progress(now, "  nothing else to do; the scene offers:" + all);
+        }
         start(*best, now);
     }
 
@@ -916,6 +972,7 @@ private:
     long judgeChanges_ = 0;
     std::string lastTried_;
     std::vector<ads::BannerOnScreen> banners_;
+    std::set<std::string> unreachable_;  // reported once (verbose)
 };
 
 bool writeSummary(const Json& j, const std::string& file) {
