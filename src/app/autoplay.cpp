@@ -414,9 +414,10 @@ private:
         visited_.insert(scene_);
         actedHere_ = false;
         if (visitCount_[scene_] >= kMaxVisits && scene_ != hub_) {
-            fail(fmt::format("played {} times without the chain going on", kMaxVisits));
+            fail(fmt::format("played {} times without the chain going on{}", kMaxVisits, coveredNote_));
             return;
         }
+        coveredNote_.clear();
         visits_.push_back({});
         visitClosed_ = false;
         Visit& v = visits_.back();
@@ -427,6 +428,7 @@ private:
         keysAtStart_ = settingsNow();
         tries_.clear();
         unreachable_.clear();
+        looks_ = 0;
         stage_ = -2;
         watchdog_.enterScene(now);
         lastTried_.clear();
@@ -598,9 +600,12 @@ private:
 
     std::vector<Candidate> gather() {
         std::vector<Candidate> out;
-        // Where the banners are (placed around the scene's UI: worth doing once per look).
-        banners_.clear();
-        if (!ads::Simulation::instance().visibleBanners().empty()) banners_ = fe_.banners();
+        // Where the banners are: placed around the scene's UI, which costs more than the rest of
+        // a look, so they are placed again only every few looks (they move when the UI does).
+        if (looks_++ % 4 == 0) {
+            banners_.clear();
+            if (!ads::Simulation::instance().visibleBanners().empty()) banners_ = fe_.banners();
+        }
         const auto objects = e_.allObjects(false);
         std::vector<Tool> tools;
         std::vector<GameObject*> carried;  // everything that can be carried, in reach or not
@@ -653,12 +658,17 @@ private:
             if ((dragsWorld || pressesWorld) && own && own->receivesPointer) {
                 auto p = worldPressPoint(*o, *own);
                 if (!p) {
+                    if (underBanner(screenOfWorld(*o, own->worldCentre()).value_or(Vec2{-1, -1})))
+                        coveredNote_ = "; " + o->path() + " is under a banner";
                     if (o_.verbose && unreachable_.insert(o->path()).second) {
                         p = screenOfWorld(*o, own->worldCentre());
                         Collider* hit = p ? e_.physics().pick(worldOf(*p)) : nullptr;
-                        progress(gameNow(), fmt::format("  out of reach: {} (on screen {}, under a banner {}, on top {})",
+                        std::string units;
+                        for (const auto& b : banners_)
+                            units += fmt::format(" {} at {:.0f},{:.0f} {:.0f}x{:.0f}", b.banner->unit(), b.rect.x, b.rect.y, b.rect.w, b.rect.h);
+                        progress(gameNow(), fmt::format("  out of reach: {} (on screen {}, under a banner {}, on top {}; banners{})",
                                                         o->path(), p && onScreen(*p), p && underBanner(*p),
-                                                        hit ? hit->gameObject().path() : std::string("nothing")));
+                                                        hit ? hit->gameObject().path() : std::string("nothing"), units));
                     }
                     continue;
                 }
@@ -933,7 +943,7 @@ private:
     }
 
     std::string whatWasTried() const {
-        return lastTried_.empty() ? std::string(" (nothing to try)") : " (last tried: " + lastTried_ + ")";
+        return (lastTried_.empty() ? std::string(" (nothing to try") : " (last tried: " + lastTried_) + coveredNote_ + ")";
     }
 
     static constexpr int kMaxVisits = 4;  // visits of one scene in which the player played (the hub aside)
@@ -973,6 +983,8 @@ private:
     std::string lastTried_;
     std::vector<ads::BannerOnScreen> banners_;
     std::set<std::string> unreachable_;  // reported once (verbose)
+    long looks_ = 0;
+    std::string coveredNote_;            // the last tool found under a banner, for the reason
 };
 
 bool writeSummary(const Json& j, const std::string& file) {
