@@ -278,7 +278,7 @@ struct Visit {
 class Player {
 public:
     Player(GameApp& app, GameFrontend& fe, const AutoplayOptions& o)
-        : app_(app), e_(app.engine()), fe_(fe), o_(o), watchdog_(o.sceneLimit, o.quietLimit), wallStart_(Clock::now()) {}
+        : e_(app.engine()), fe_(fe), o_(o), watchdog_(o.sceneLimit, o.quietLimit), wallStart_(Clock::now()) {}
 
     // Before each game frame: the pointer for this frame. False once the run is over.
     bool beforeFrame() {
@@ -952,7 +952,6 @@ private:
     static constexpr std::size_t kRestBelow = 12;  // this many goals or fewer are rested on ...
     static constexpr double kRestMax = 8;          // ... for at most these seconds each
 
-    GameApp& app_;
     Engine& e_;
     GameFrontend& fe_;
     AutoplayOptions o_;
