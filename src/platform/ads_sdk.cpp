@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -801,15 +802,21 @@ PixelRect placeBanner(AdSize size, AdPos pos, float W, float H, const std::vecto
     std::vector<PixelRect> inside;
     for (const auto& k : keepClear)
         if (k.overlaps({0, 0, W, H}) && k.w > 0 && k.h > 0) inside.push_back(k);
-    // Along its named edge first, then along the corner's other edge, then anywhere on the
-    // screen; at each, the largest size that fits, nearest its named place.
-    const std::size_t edges = regionsFor(pos, full.w, full.h, W, H).size();
-    for (std::size_t pass = 0; pass <= edges; ++pass)
+    // Along its named edge first, then along the corner's other edge, then along any edge of
+    // the screen; at each, the largest size that fits, nearest its named place. An edge banner
+    // never moves into the middle of the screen: that is where the scene is played (the world's
+    // tools and targets are not in the UI's rectangles), and a banner there would take the
+    // presses meant for them.
+    const std::size_t named = regionsFor(pos, full.w, full.h, W, H).size();
+    const std::size_t passes = pos == AdPos::Center ? named : named + 4;
+    for (std::size_t pass = 0; pass < passes; ++pass)
         for (float scale = 1.0f; scale >= kSmallest - 1e-3f; scale -= 0.05f) {
             const float w = std::min(full.w * scale, W), h = std::min(full.h * scale, H);
+            const float right = std::max(0.0f, W - w), bottom = std::max(0.0f, H - h);
             const PixelRect want = namedPlace(pos, w, h, W, H);
-            const Region reg = pass < edges ? regionsFor(pos, w, h, W, H)[pass]
-                                            : Region{0, std::max(0.0f, W - w), 0, std::max(0.0f, H - h)};
+            const std::array<Region, 4> screenEdges{
+                Region{0, right, 0, 0}, Region{0, right, bottom, bottom}, Region{0, 0, 0, bottom}, Region{right, right, 0, bottom}};
+            const Region reg = pass < named ? regionsFor(pos, w, h, W, H)[pass] : screenEdges[pass - named];
             if (auto r = freeSpot(reg, w, h, want, inside, gap)) return *r;
         }
     return namedPlace(pos, std::min(full.w, W), std::min(full.h, H), W, H);  // nothing is free: the bare place

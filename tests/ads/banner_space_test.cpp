@@ -68,6 +68,34 @@ TEST(BannerSpace, WithNoFreeSpotABannerSitsAtItsBarePlace) {
     EXPECT_NEAR(r.w, 640, 1);
 }
 
+TEST(BannerSpace, AnEdgeBannerNeverMovesIntoTheMiddleOfTheScreen) {
+    // The middle is where the scene is played: its tools and targets are world objects, which
+    // the UI's rectangles do not show, so a banner there would cover them.
+    const PixelRect bottomBar{0, 560, 1280, 160}, topBar{0, 0, 1280, 160};
+    const PixelRect left{0, 0, 160, 720}, rightCol{1120, 0, 160, 720};
+    struct Case {
+        const char* name;
+        AdPos pos;
+        std::vector<PixelRect> ui;
+    };
+    const std::vector<Case> cases{
+        {"bottom taken: another edge", AdPos::Bottom, {bottomBar}},
+        {"bottom and top taken: a side", AdPos::Bottom, {bottomBar, topBar}},
+        {"a corner whose edges are taken", AdPos::BottomLeft, {bottomBar, left}},
+        {"every edge taken: the bare place", AdPos::Bottom, {bottomBar, topBar, left, rightCol}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PixelRect r = ads::placeBanner(AdSize::Banner, c.pos, 1280, 720, c.ui);
+        const bool onEdge = r.x <= 0.5f || r.y <= 0.5f || r.x + r.w >= 1279.5f || r.y + r.h >= 719.5f;
+        EXPECT_TRUE(onEdge) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+    EXPECT_TRUE(clearOf(ads::placeBanner(AdSize::Banner, AdPos::Bottom, 1280, 720, {bottomBar}), {bottomBar}));
+    // The centre banner (the loading screen's) is not an edge banner: it keeps its middle.
+    const PixelRect mid = ads::placeBanner(AdSize::MediumRectangle, AdPos::Center, 1280, 720, {bottomBar});
+    EXPECT_GT(mid.y, 0.5f);
+}
+
 TEST(BannerSpace, APhoneShapeUsesItsShortSideForPoints) {
     EXPECT_FLOAT_EQ(ads::pointSize(2340, 1080), 3);
     EXPECT_FLOAT_EQ(ads::pointSize(1080, 2340), 3);
