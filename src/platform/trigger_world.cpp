@@ -54,6 +54,15 @@ const b2Transform& identity() {
     return xf;
 }
 
+// How far float rounding may move an answer about shapes inside this box: 40 float steps of
+// its largest coordinate, far above what the tests below can be off by and far below
+// anything a player could see.
+float roundingMargin(const b2AABB& box) {
+    const float scale = std::max({std::fabs(box.lowerBound.x), std::fabs(box.lowerBound.y),
+                                  std::fabs(box.upperBound.x), std::fabs(box.upperBound.y)});
+    return 40 * b2_epsilon * (1 + scale);
+}
+
 // A shape baked for Box2D plus its tight AABB.
 struct Geometry {
     b2PolygonShape polygon;
@@ -259,15 +268,10 @@ Verdict polygons(const b2PolygonShape& a, const b2PolygonShape& b, float margin)
     return fromGap(std::max(ab, maxSeparation(b, a, margin)), margin);
 }
 
+// Shapes whose tight AABBs overlap (the caller has checked: that test comes first, as it
+// always has, and a pair whose AABBs do not overlap does not touch).
 bool overlap(const Geometry& a, const Geometry& b) {
-    if (!b2TestOverlap(a.aabb, b.aabb)) return false;
-    // Rounding grows with the coordinates; 40 float steps of the largest one is far above
-    // what either test can be off by, and far below anything a player could see.
-    const float scale = std::max({std::fabs(a.aabb.lowerBound.x), std::fabs(a.aabb.lowerBound.y),
-                                  std::fabs(a.aabb.upperBound.x), std::fabs(a.aabb.upperBound.y),
-                                  std::fabs(b.aabb.lowerBound.x), std::fabs(b.aabb.lowerBound.y),
-                                  std::fabs(b.aabb.upperBound.x), std::fabs(b.aabb.upperBound.y)});
-    const float margin = 40 * b2_epsilon * (1 + scale);
+    const float margin = std::max(roundingMargin(a.aabb), roundingMargin(b.aabb));
     Verdict v;
     if (a.isCircle && b.isCircle) v = circles(a.circle, b.circle, margin);
     else if (a.isCircle) v = polygonCircle(b.polygon, a.circle, margin);
@@ -312,10 +316,11 @@ const char* TriggerShape::problem() const {
 }
 
 struct TriggerWorld::Impl {
+    // What the walk over candidates reads, kept small and apart from the shapes so a walk
+    // over many candidates stays in cache.
     struct Slot {
-        Geometry geo;
-        TriggerShape source;  // what geo was built from
-        b2AABB fat{};         // the tree's fattened box (candidates are found with it)
+        b2AABB fat{};   // the tree's fattened box (candidates are found with it)
+        b2AABB aabb{};  // tight, from the shape
         std::uint32_t id = kInvalid;
         std::int32_t treeProxy = b2_nullNode;
         bool alive = false;
@@ -323,6 +328,10 @@ struct TriggerWorld::Impl {
         bool requery = false;  // needs new candidates: added, made moving, or out of its fat box
         bool moving = true;    // pairs with placed areas too
         bool stepped = false;  // has been through a step (moves before it are its placing)
+    };
+    struct Body {
+        Geometry geo;
+        TriggerShape source;  // what geo was built from
         bool badShapeLogged = false;  // since its last good move (a scale-to-zero tween
                                       // would otherwise warn every step)
     };
@@ -331,11 +340,13 @@ struct TriggerWorld::Impl {
     struct Pair {
         std::uint64_t key;  // a << 32 | b, a < b
         std::uint32_t slotA, slotB;
-        bool touching;
+        std::uint32_t touching;  // 0 or 1 (a whole word: no partial stores in the hot walk)
+        std::uint32_t spare = 0;
     };
 
     b2DynamicTree tree;
     std::vector<Slot> slots;
+    std::vector<Body> bodies;  // by slot, as slots
     std::vector<std::uint32_t> freeSlots;   // may be handed out now
     std::vector<std::uint32_t> dirtySlots;  // each slot at most once (its dirty flag)
     std::unordered_map<std::uint32_t, std::uint32_t> slotOfId;  // live proxies only
@@ -360,7 +371,7 @@ struct TriggerWorld::Impl {
             std::swap(a, b);
             std::swap(s1, s2);
         }
-        return {(std::uint64_t{a} << 32) | b, s1, s2, false};
+        return {(std::uint64_t{a} << 32) | b, s1, s2, 0};
     }
 
     // Tree callback for one proxy that left its fat box: records every new candidate. Fat
@@ -387,11 +398,38 @@ struct TriggerWorld::Impl {
         b2Vec2 point;
         std::vector<std::uint32_t>* out;
         bool QueryCallback(std::int32_t node) {
-            const Slot& s = world->slots[fromUserData(world->tree.GetUserData(node))];
-            if (s.geo.shape().TestPoint(identity(), point)) out->push_back(s.id);
+            const std::uint32_t slot = fromUserData(world->tree.GetUserData(node));
+            if (world->bodies[slot].geo.shape().TestPoint(identity(), point)) out->push_back(world->slots[slot].id);
             return true;
         }
     };
+
+    static TriggerEvent event(TriggerPhase phase, std::uint64_t key) {
+        return TriggerEvent{phase, static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
+    }
+
+    // One candidate's step: exits straight to out, enters and stays to their lists. Returns
+    // whether it stays a candidate.
+    bool visit(Pair& p, std::vector<TriggerEvent>& out) {
+        const Slot& a = slots[p.slotA];
+        const Slot& b = slots[p.slotB];
+        std::uint32_t now = p.touching;
+        bool keep = true;
+        if (a.dirty || b.dirty) {
+            if (!a.alive || !b.alive || !b2TestOverlap(a.fat, b.fat)) {
+                keep = false;
+                now = 0;
+            } else {
+                now = b2TestOverlap(a.aabb, b.aabb) && overlap(bodies[p.slotA].geo, bodies[p.slotB].geo);
+            }
+        }
+        if (now && p.touching) stays.push_back(event(TriggerPhase::Stay, p.key));
+        else if (now) enters.push_back(event(TriggerPhase::Enter, p.key));
+        else if (p.touching) out.push_back(event(TriggerPhase::Exit, p.key));
+        p.touching = now;
+        touchingCount += now;
+        return keep;
+    }
 
     void step(std::vector<TriggerEvent>& out) {
         out.clear();
@@ -400,8 +438,7 @@ struct TriggerWorld::Impl {
         if (dirtySlots.empty()) {
             // Nothing moved: the touching candidates stay, nothing else happens.
             for (const Pair& p : pairs)
-                if (p.touching) stays.push_back({TriggerPhase::Stay, static_cast<std::uint32_t>(p.key >> 32), static_cast<std::uint32_t>(p.key)});
-            out.swap(stays);
+                if (p.touching) out.push_back(event(TriggerPhase::Stay, p.key));
             return;
         }
         found.clear();
@@ -415,47 +452,35 @@ struct TriggerWorld::Impl {
 
         // One walk over the candidates merged with the new ones, in key order: a pair of two
         // untouched proxies keeps its answer; a pair with a moved one is tested again while
-        // their fat boxes overlap and dropped when they no longer do (or one is gone).
-        next.clear();
+        // their fat boxes overlap and dropped when they no longer do (or one is gone). Most
+        // steps find nothing new, and the candidates are then kept in place.
         touchingCount = 0;
-        const auto event = [](TriggerPhase phase, std::uint64_t key) {
-            return TriggerEvent{phase, static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
-        };
-        const auto visit = [&](Pair p) {
-            const Slot& a = slots[p.slotA];
-            const Slot& b = slots[p.slotB];
-            bool now = p.touching;
-            bool keep = true;
-            if (a.dirty || b.dirty) {
-                if (!a.alive || !b.alive || !b2TestOverlap(a.fat, b.fat)) {
-                    keep = false;
-                    now = false;
+        if (found.empty()) {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                Pair p = pairs[i];
+                if (visit(p, out)) pairs[kept++] = p;
+            }
+            pairs.resize(kept);
+        } else {
+            next.clear();
+            std::size_t i = 0, j = 0;
+            while (i < pairs.size() || j < found.size()) {
+                Pair p;
+                if (j == found.size() || (i < pairs.size() && pairs[i].key < found[j].key)) {
+                    p = pairs[i++];
+                } else if (i == pairs.size() || found[j].key < pairs[i].key) {
+                    p = found[j++];
                 } else {
-                    now = overlap(a.geo, b.geo);
+                    p = pairs[i++];  // already a candidate: it keeps its state
+                    ++j;
                 }
+                if (visit(p, out)) next.push_back(p);
             }
-            if (p.touching && !now) out.push_back(event(TriggerPhase::Exit, p.key));
-            else if (!p.touching && now) enters.push_back(event(TriggerPhase::Enter, p.key));
-            else if (now) stays.push_back(event(TriggerPhase::Stay, p.key));
-            if (!keep) return;
-            p.touching = now;
-            touchingCount += now;
-            next.push_back(p);
-        };
-        std::size_t i = 0, j = 0;
-        while (i < pairs.size() || j < found.size()) {
-            if (j == found.size() || (i < pairs.size() && pairs[i].key < found[j].key)) {
-                visit(pairs[i++]);
-            } else if (i == pairs.size() || found[j].key < pairs[i].key) {
-                visit(found[j++]);
-            } else {
-                visit(pairs[i++]);  // already a candidate: it keeps its state
-                ++j;
-            }
+            pairs.swap(next);
         }
         out.insert(out.end(), enters.begin(), enters.end());
         out.insert(out.end(), stays.begin(), stays.end());
-        pairs.swap(next);
 
         // Removed proxies' pairs are retired now, so their slots may be reused.
         for (const std::uint32_t s : dirtySlots) {
@@ -489,18 +514,21 @@ std::uint32_t TriggerWorld::add(const TriggerShape& shape, Motion motion) {
     if (w.freeSlots.empty()) {
         slot = static_cast<std::uint32_t>(w.slots.size());
         w.slots.emplace_back();
+        w.bodies.emplace_back();
     } else {
         slot = w.freeSlots.back();
         w.freeSlots.pop_back();
     }
     Impl::Slot& s = w.slots[slot];
-    s.geo = g;
-    s.source = shape;
+    Impl::Body& body = w.bodies[slot];
+    body.geo = g;
+    body.source = shape;
+    body.badShapeLogged = false;
+    s.aabb = g.aabb;
     s.id = w.nextId++;
     s.alive = true;
     s.moving = motion == Motion::Moving;
     s.stepped = false;
-    s.badShapeLogged = false;
     s.treeProxy = w.tree.CreateProxy(g.aabb, toUserData(slot));
     s.fat = w.tree.GetFatAABB(s.treeProxy);
     s.requery = true;
@@ -517,28 +545,30 @@ bool TriggerWorld::move(std::uint32_t id, const TriggerShape& shape) {
         return false;
     }
     Impl::Slot& s = w.slots[found->second];
-    if (sameInput(s.source, shape)) {
-        s.badShapeLogged = false;
+    Impl::Body& body = w.bodies[found->second];
+    if (sameInput(body.source, shape)) {
+        body.badShapeLogged = false;
         return true;
     }
     Geometry g;
     if (const char* why = build(shape, g)) {
-        if (!s.badShapeLogged)
+        if (!body.badShapeLogged)
             spdlog::warn("trigger area {} ({}) not moved, keeps its last shape: {}", id, kindName(shape.kind), why);
-        s.badShapeLogged = true;
+        body.badShapeLogged = true;
         return false;
     }
-    s.badShapeLogged = false;
-    s.source = shape;
-    if (s.geo.sameAs(g)) return true;
+    body.badShapeLogged = false;
+    body.source = shape;
+    if (body.geo.sameAs(g)) return true;
     // The tree stretches the fat box ahead of the motion (a drag keeps its candidates for a
     // few steps); a jump further than the shape's own size is a teleport, not a drag, and
     // would stretch the box over half the board.
     const b2Vec2 extent = g.aabb.upperBound - g.aabb.lowerBound;
-    b2Vec2 displacement = g.aabb.GetCenter() - s.geo.aabb.GetCenter();
+    b2Vec2 displacement = g.aabb.GetCenter() - body.geo.aabb.GetCenter();
     displacement.x = std::clamp(displacement.x, -extent.x, extent.x);
     displacement.y = std::clamp(displacement.y, -extent.y, extent.y);
-    s.geo = g;
+    body.geo = g;
+    s.aabb = g.aabb;
     if (s.stepped && !s.moving) {
         s.moving = true;
         s.requery = true;  // placed partners were never candidates
