@@ -69,6 +69,7 @@ struct Geometry {
     b2CircleShape circle;
     bool isCircle = false;
     b2AABB aabb{};
+    float margin = 0;  // roundingMargin(aabb)
 
     const b2Shape& shape() const {
         if (isCircle) return circle;
@@ -188,6 +189,7 @@ const char* build(const TriggerShape& s, Geometry& g) {
     if (why) return why;
     g.shape().ComputeAABB(&g.aabb, identity(), 0);
     if (!isFinite(g.aabb.lowerBound) || !isFinite(g.aabb.upperBound)) return "shape is too large";
+    g.margin = roundingMargin(g.aabb);
     return nullptr;
 }
 
@@ -271,7 +273,7 @@ Verdict polygons(const b2PolygonShape& a, const b2PolygonShape& b, float margin)
 // Shapes whose tight AABBs overlap (the caller has checked: that test comes first, as it
 // always has, and a pair whose AABBs do not overlap does not touch).
 bool overlap(const Geometry& a, const Geometry& b) {
-    const float margin = std::max(roundingMargin(a.aabb), roundingMargin(b.aabb));
+    const float margin = std::max(a.margin, b.margin);
     Verdict v;
     if (a.isCircle && b.isCircle) v = circles(a.circle, b.circle, margin);
     else if (a.isCircle) v = polygonCircle(b.polygon, a.circle, margin);
