@@ -12,11 +12,17 @@
 // - Proxies live in slots reused through a free list; the tree stores the slot index. A
 //   removed proxy's slot stays reserved until the next step has retired its pairs, so an add
 //   in the same step can never land in it and mix up ids. Ids themselves only grow.
-// - Only proxies marked dirty (added, moved, removed) since the last step touch the tree in
-//   step(); pairs of two clean proxies are carried over unchanged. Tree hits are candidates
-//   only (fat AABBs): tight AABBs, then b2TestOverlap, decide.
-// - Pairs are kept sorted by (a << 32 | b); keeping, finding and diffing are merges of sorted
-//   runs, which gives the documented event order without any hash-map iteration.
+// - Candidates as in Box2D's broadphase: the tree holds fat boxes (0.1 wider, stretched
+//   ahead of the motion), and a pair is kept as a candidate from the step its fat boxes
+//   first overlap until they no longer do. Only a proxy that left its fat box (or was added,
+//   or made moving) queries the tree; one that moved inside it only re-tests its own
+//   candidates. Both sides of a pair see each other's fat boxes, so the pair is found
+//   whichever of them looks. Pairs of two clean proxies are carried over unchanged.
+// - The exact test on a candidate: tight AABBs, then separating-axis and distance tests that
+//   decide the pairs clear of touching; the rest (within a rounding margin of touching) go
+//   to b2TestOverlap, so the answer is always Box2D's.
+// - Candidates are kept sorted by (a << 32 | b); keeping, finding and diffing are one merge
+//   of sorted runs, which gives the documented event order without any hash-map iteration.
 #include "platform/trigger_world.hpp"
 
 #include <box2d/box2d.h>
@@ -48,12 +54,22 @@ const b2Transform& identity() {
     return xf;
 }
 
+// How far float rounding may move an answer about shapes inside this box: 40 float steps of
+// its largest coordinate, far above what the tests below can be off by and far below
+// anything a player could see.
+float roundingMargin(const b2AABB& box) {
+    const float scale = std::max({std::fabs(box.lowerBound.x), std::fabs(box.lowerBound.y),
+                                  std::fabs(box.upperBound.x), std::fabs(box.upperBound.y)});
+    return 40 * b2_epsilon * (1 + scale);
+}
+
 // A shape baked for Box2D plus its tight AABB.
 struct Geometry {
     b2PolygonShape polygon;
     b2CircleShape circle;
     bool isCircle = false;
     b2AABB aabb{};
+    float margin = 0;  // roundingMargin(aabb)
 
     const b2Shape& shape() const {
         if (isCircle) return circle;
@@ -173,6 +189,7 @@ const char* build(const TriggerShape& s, Geometry& g) {
     if (why) return why;
     g.shape().ComputeAABB(&g.aabb, identity(), 0);
     if (!isFinite(g.aabb.lowerBound) || !isFinite(g.aabb.upperBound)) return "shape is too large";
+    g.margin = roundingMargin(g.aabb);
     return nullptr;
 }
 
@@ -195,6 +212,75 @@ bool sameInput(const TriggerShape& a, const TriggerShape& b) {
         case TriggerShape::Kind::Polygon: return a.points == b.points;
     }
     return false;
+}
+
+// ---- the exact test ----------------------------------------------------------------------
+// b2TestOverlap runs GJK on every pair; most pairs are far from touching or well inside each
+// other, which a few dot products decide. The cheap tests below answer only when the answer
+// holds with room to spare (`margin`, far above float rounding at the shapes' coordinates);
+// pairs within the margin of touching go to b2TestOverlap, so every answer is Box2D's own.
+
+enum class Verdict { Apart, Overlap, Unsure };
+
+Verdict fromGap(float gap, float margin) {
+    if (gap > margin) return Verdict::Apart;
+    if (gap < -margin) return Verdict::Overlap;
+    return Verdict::Unsure;
+}
+
+Verdict circles(const b2CircleShape& a, const b2CircleShape& b, float margin) {
+    return fromGap(b2Distance(a.m_p, b.m_p) - (a.m_radius + b.m_radius), margin);
+}
+
+Verdict polygonCircle(const b2PolygonShape& p, const b2CircleShape& c, float margin) {
+    const b2Vec2 q = c.m_p;
+    const float r = c.m_radius;
+    float separation = -b2_maxFloat;
+    for (int i = 0; i < p.m_count; ++i) separation = std::max(separation, b2Dot(p.m_normals[i], q - p.m_vertices[i]));
+    if (separation > r + margin) return Verdict::Apart;  // a separating axis with room
+    if (separation <= 0) return separation < -margin || r > 2 * margin ? Verdict::Overlap : Verdict::Unsure;
+    // The centre is outside: its distance to the polygon is its distance to the nearest edge.
+    float best = b2_maxFloat;
+    for (int i = 0; i < p.m_count; ++i) {
+        const b2Vec2 v1 = p.m_vertices[i], v2 = p.m_vertices[(i + 1) % p.m_count];
+        const b2Vec2 e = v2 - v1;
+        const float t = std::clamp(b2Dot(q - v1, e) / b2Dot(e, e), 0.0f, 1.0f);
+        best = std::min(best, b2DistanceSquared(q, v1 + t * e));
+    }
+    return fromGap(std::sqrt(best) - r, margin);
+}
+
+// The largest gap along a face normal of a between a and b (negative: they overlap along
+// every normal of a by at least its size); stops as soon as a face separates with room.
+float maxSeparation(const b2PolygonShape& a, const b2PolygonShape& b, float margin) {
+    float best = -b2_maxFloat;
+    for (int i = 0; i < a.m_count && best <= margin; ++i) {
+        const b2Vec2 n = a.m_normals[i], v = a.m_vertices[i];
+        float least = b2_maxFloat;
+        for (int j = 0; j < b.m_count; ++j) least = std::min(least, b2Dot(n, b.m_vertices[j] - v));
+        best = std::max(best, least);
+    }
+    return best;
+}
+
+// Two convex polygons are apart exactly when a face normal of one of them separates them.
+Verdict polygons(const b2PolygonShape& a, const b2PolygonShape& b, float margin) {
+    const float ab = maxSeparation(a, b, margin);
+    if (ab > margin) return Verdict::Apart;
+    return fromGap(std::max(ab, maxSeparation(b, a, margin)), margin);
+}
+
+// Shapes whose tight AABBs overlap (the caller has checked: that test comes first, as it
+// always has, and a pair whose AABBs do not overlap does not touch).
+bool overlap(const Geometry& a, const Geometry& b) {
+    const float margin = std::max(a.margin, b.margin);
+    Verdict v;
+    if (a.isCircle && b.isCircle) v = circles(a.circle, b.circle, margin);
+    else if (a.isCircle) v = polygonCircle(b.polygon, a.circle, margin);
+    else if (b.isCircle) v = polygonCircle(a.polygon, b.circle, margin);
+    else v = polygons(a.polygon, b.polygon, margin);
+    if (v != Verdict::Unsure) return v == Verdict::Overlap;
+    return b2TestOverlap(&a.shape(), 0, &b.shape(), 0, identity(), identity());
 }
 
 void* toUserData(std::uint32_t slot) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot)); }
@@ -232,34 +318,47 @@ const char* TriggerShape::problem() const {
 }
 
 struct TriggerWorld::Impl {
+    // What the walk over candidates reads, kept small and apart from the shapes so a walk
+    // over many candidates stays in cache.
     struct Slot {
-        Geometry geo;
-        TriggerShape source;  // what geo was built from
+        b2AABB fat{};   // the tree's fattened box (candidates are found with it)
+        b2AABB aabb{};  // tight, from the shape
         std::uint32_t id = kInvalid;
         std::int32_t treeProxy = b2_nullNode;
         bool alive = false;
-        bool dirty = false;  // added, moved or removed since the last step
-        bool moving = true;  // pairs with placed areas too
+        bool dirty = false;    // added, moved or removed since the last step
+        bool requery = false;  // needs new candidates: added, made moving, or out of its fat box
+        bool moving = true;    // pairs with placed areas too
         bool stepped = false;  // has been through a step (moves before it are its placing)
+    };
+    struct Body {
+        Geometry geo;
+        TriggerShape source;  // what geo was built from
         bool badShapeLogged = false;  // since its last good move (a scale-to-zero tween
                                       // would otherwise warn every step)
     };
+    // A candidate: two areas whose fat boxes overlap (at least one of them moving), and
+    // whether their shapes touched at the last step.
     struct Pair {
         std::uint64_t key;  // a << 32 | b, a < b
         std::uint32_t slotA, slotB;
+        std::uint32_t touching;  // 0 or 1 (a whole word: no partial stores in the hot walk)
+        std::uint32_t spare = 0;
     };
 
     b2DynamicTree tree;
     std::vector<Slot> slots;
+    std::vector<Body> bodies;  // by slot, as slots
     std::vector<std::uint32_t> freeSlots;   // may be handed out now
     std::vector<std::uint32_t> dirtySlots;  // each slot at most once (its dirty flag)
     std::unordered_map<std::uint32_t, std::uint32_t> slotOfId;  // live proxies only
-    std::vector<Pair> pairs;  // overlapping at the last step, sorted by key
+    std::vector<Pair> pairs;  // the candidates, sorted by key
+    std::size_t touchingCount = 0;
     std::uint32_t nextId = 1;
 
     // Scratch, kept to avoid allocating every step.
     std::vector<Pair> found, next;
-    std::vector<TriggerEvent> exits, enters, stays;
+    std::vector<TriggerEvent> enters, stays;
 
     void markDirty(std::uint32_t slot) {
         Slot& s = slots[slot];
@@ -274,10 +373,13 @@ struct TriggerWorld::Impl {
             std::swap(a, b);
             std::swap(s1, s2);
         }
-        return {(std::uint64_t{a} << 32) | b, s1, s2};
+        return {(std::uint64_t{a} << 32) | b, s1, s2, 0};
     }
 
-    // Tree callback for one dirty proxy: confirms candidates and records new pairs.
+    // Tree callback for one proxy that left its fat box: records every new candidate. Fat
+    // boxes overlap both ways, so when both proxies of a pair look this step, the one with
+    // the smaller id records it; one that did not look (it moved inside its fat box, or not
+    // at all) is found by the other.
     struct Finder {
         Impl* world;
         std::uint32_t self;
@@ -286,11 +388,8 @@ struct TriggerWorld::Impl {
             if (other == self) return true;
             const Slot& me = world->slots[self];
             const Slot& it = world->slots[other];
-            // Two dirty proxies find each other; the one with the smaller id records the pair.
-            if (it.dirty && it.id < me.id) return true;
+            if (it.requery && it.id < me.id) return true;
             if (!me.moving && !it.moving) return true;  // two placed areas never pair
-            if (!b2TestOverlap(me.geo.aabb, it.geo.aabb)) return true;
-            if (!b2TestOverlap(&me.geo.shape(), 0, &it.geo.shape(), 0, identity(), identity())) return true;
             world->found.push_back(world->makePair(self, other));
             return true;
         }
@@ -301,63 +400,97 @@ struct TriggerWorld::Impl {
         b2Vec2 point;
         std::vector<std::uint32_t>* out;
         bool QueryCallback(std::int32_t node) {
-            const Slot& s = world->slots[fromUserData(world->tree.GetUserData(node))];
-            if (s.geo.shape().TestPoint(identity(), point)) out->push_back(s.id);
+            const std::uint32_t slot = fromUserData(world->tree.GetUserData(node));
+            if (world->bodies[slot].geo.shape().TestPoint(identity(), point)) out->push_back(world->slots[slot].id);
             return true;
         }
     };
 
+    static TriggerEvent event(TriggerPhase phase, std::uint64_t key) {
+        return TriggerEvent{phase, static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
+    }
+
+    // One candidate's step: exits straight to out, enters and stays to their lists. Returns
+    // whether it stays a candidate.
+    bool visit(Pair& p, std::vector<TriggerEvent>& out) {
+        const Slot& a = slots[p.slotA];
+        const Slot& b = slots[p.slotB];
+        std::uint32_t now = p.touching;
+        bool keep = true;
+        if (a.dirty || b.dirty) {
+            if (!a.alive || !b.alive || !b2TestOverlap(a.fat, b.fat)) {
+                keep = false;
+                now = 0;
+            } else {
+                now = b2TestOverlap(a.aabb, b.aabb) && overlap(bodies[p.slotA].geo, bodies[p.slotB].geo);
+            }
+        }
+        if (now && p.touching) stays.push_back(event(TriggerPhase::Stay, p.key));
+        else if (now) enters.push_back(event(TriggerPhase::Enter, p.key));
+        else if (p.touching) out.push_back(event(TriggerPhase::Exit, p.key));
+        p.touching = now;
+        touchingCount += now;
+        return keep;
+    }
+
     void step(std::vector<TriggerEvent>& out) {
+        out.clear();
+        enters.clear();
+        stays.clear();
+        if (dirtySlots.empty()) {
+            // Nothing moved: the touching candidates stay, nothing else happens.
+            for (const Pair& p : pairs)
+                if (p.touching) out.push_back(event(TriggerPhase::Stay, p.key));
+            return;
+        }
         found.clear();
         for (const std::uint32_t s : dirtySlots) {
-            if (!slots[s].alive) continue;
+            if (!slots[s].alive || !slots[s].requery) continue;
             Finder finder{this, s};
-            tree.Query(&finder, slots[s].geo.aabb);
+            tree.Query(&finder, slots[s].fat);
         }
         const auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
         std::sort(found.begin(), found.end(), byKey);
 
-        // next = (last step's pairs between clean proxies) merged with the pairs found now.
-        // The two runs are disjoint: every found pair has a dirty member.
-        next.clear();
-        std::size_t j = 0;
-        for (const Pair& p : pairs) {
-            if (slots[p.slotA].dirty || slots[p.slotB].dirty) continue;
-            while (j < found.size() && found[j].key < p.key) next.push_back(found[j++]);
-            next.push_back(p);
-        }
-        next.insert(next.end(), found.begin() + static_cast<std::ptrdiff_t>(j), found.end());
-
-        exits.clear();
-        enters.clear();
-        stays.clear();
-        const auto event = [](TriggerPhase phase, std::uint64_t key) {
-            return TriggerEvent{phase, static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
-        };
-        std::size_t i = 0;
-        j = 0;
-        while (i < pairs.size() || j < next.size()) {
-            if (j == next.size() || (i < pairs.size() && pairs[i].key < next[j].key)) {
-                exits.push_back(event(TriggerPhase::Exit, pairs[i++].key));
-            } else if (i == pairs.size() || next[j].key < pairs[i].key) {
-                enters.push_back(event(TriggerPhase::Enter, next[j++].key));
-            } else {
-                stays.push_back(event(TriggerPhase::Stay, next[j++].key));
-                ++i;
+        // One walk over the candidates merged with the new ones, in key order: a pair of two
+        // untouched proxies keeps its answer; a pair with a moved one is tested again while
+        // their fat boxes overlap and dropped when they no longer do (or one is gone). Most
+        // steps find nothing new, and the candidates are then kept in place.
+        touchingCount = 0;
+        if (found.empty()) {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                Pair p = pairs[i];
+                if (visit(p, out)) pairs[kept++] = p;
             }
+            pairs.resize(kept);
+        } else {
+            next.clear();
+            std::size_t i = 0, j = 0;
+            while (i < pairs.size() || j < found.size()) {
+                Pair p;
+                if (j == found.size() || (i < pairs.size() && pairs[i].key < found[j].key)) {
+                    p = pairs[i++];
+                } else if (i == pairs.size() || found[j].key < pairs[i].key) {
+                    p = found[j++];
+                } else {
+                    p = pairs[i++];  // already a candidate: it keeps its state
+                    ++j;
+                }
+                if (visit(p, out)) next.push_back(p);
+            }
+            pairs.swap(next);
         }
-        out.clear();
-        out.reserve(exits.size() + enters.size() + stays.size());
-        out.insert(out.end(), exits.begin(), exits.end());
         out.insert(out.end(), enters.begin(), enters.end());
         out.insert(out.end(), stays.begin(), stays.end());
-        pairs.swap(next);
 
         // Removed proxies' pairs are retired now, so their slots may be reused.
         for (const std::uint32_t s : dirtySlots) {
-            slots[s].dirty = false;
-            slots[s].stepped = true;
-            if (!slots[s].alive) freeSlots.push_back(s);
+            Slot& slot = slots[s];
+            slot.dirty = false;
+            slot.requery = false;
+            slot.stepped = true;
+            if (!slot.alive) freeSlots.push_back(s);
         }
         dirtySlots.clear();
     }
@@ -383,19 +516,24 @@ std::uint32_t TriggerWorld::add(const TriggerShape& shape, Motion motion) {
     if (w.freeSlots.empty()) {
         slot = static_cast<std::uint32_t>(w.slots.size());
         w.slots.emplace_back();
+        w.bodies.emplace_back();
     } else {
         slot = w.freeSlots.back();
         w.freeSlots.pop_back();
     }
     Impl::Slot& s = w.slots[slot];
-    s.geo = g;
-    s.source = shape;
+    Impl::Body& body = w.bodies[slot];
+    body.geo = g;
+    body.source = shape;
+    body.badShapeLogged = false;
+    s.aabb = g.aabb;
     s.id = w.nextId++;
     s.alive = true;
     s.moving = motion == Motion::Moving;
     s.stepped = false;
-    s.badShapeLogged = false;
     s.treeProxy = w.tree.CreateProxy(g.aabb, toUserData(slot));
+    s.fat = w.tree.GetFatAABB(s.treeProxy);
+    s.requery = true;
     w.slotOfId.emplace(s.id, slot);
     w.markDirty(slot);
     return s.id;
@@ -409,24 +547,38 @@ bool TriggerWorld::move(std::uint32_t id, const TriggerShape& shape) {
         return false;
     }
     Impl::Slot& s = w.slots[found->second];
-    if (sameInput(s.source, shape)) {
-        s.badShapeLogged = false;
+    Impl::Body& body = w.bodies[found->second];
+    if (sameInput(body.source, shape)) {
+        body.badShapeLogged = false;
         return true;
     }
     Geometry g;
     if (const char* why = build(shape, g)) {
-        if (!s.badShapeLogged)
+        if (!body.badShapeLogged)
             spdlog::warn("trigger area {} ({}) not moved, keeps its last shape: {}", id, kindName(shape.kind), why);
-        s.badShapeLogged = true;
+        body.badShapeLogged = true;
         return false;
     }
-    s.badShapeLogged = false;
-    s.source = shape;
-    if (s.geo.sameAs(g)) return true;
-    const b2Vec2 displacement = g.aabb.GetCenter() - s.geo.aabb.GetCenter();
-    s.geo = g;
-    if (s.stepped) s.moving = true;
-    w.tree.MoveProxy(s.treeProxy, g.aabb, displacement);
+    body.badShapeLogged = false;
+    body.source = shape;
+    if (body.geo.sameAs(g)) return true;
+    // The tree stretches the fat box ahead of the motion (a drag keeps its candidates for a
+    // few steps); a jump further than the shape's own size is a teleport, not a drag, and
+    // would stretch the box over half the board.
+    const b2Vec2 extent = g.aabb.upperBound - g.aabb.lowerBound;
+    b2Vec2 displacement = g.aabb.GetCenter() - body.geo.aabb.GetCenter();
+    displacement.x = std::clamp(displacement.x, -extent.x, extent.x);
+    displacement.y = std::clamp(displacement.y, -extent.y, extent.y);
+    body.geo = g;
+    s.aabb = g.aabb;
+    if (s.stepped && !s.moving) {
+        s.moving = true;
+        s.requery = true;  // placed partners were never candidates
+    }
+    if (w.tree.MoveProxy(s.treeProxy, g.aabb, displacement)) {
+        s.fat = w.tree.GetFatAABB(s.treeProxy);
+        s.requery = true;
+    }
     w.markDirty(found->second);
     return true;
 }
@@ -438,6 +590,7 @@ void TriggerWorld::setMoving(std::uint32_t id) {
     Impl::Slot& s = w.slots[found->second];
     if (s.moving) return;
     s.moving = true;
+    s.requery = true;
     w.markDirty(found->second);
 }
 
@@ -463,7 +616,7 @@ void TriggerWorld::step(std::vector<TriggerEvent>& out) { impl_->step(out); }
 
 std::size_t TriggerWorld::proxyCount() const { return impl_->slotOfId.size(); }
 
-std::size_t TriggerWorld::overlapCount() const { return impl_->pairs.size(); }
+std::size_t TriggerWorld::overlapCount() const { return impl_->touchingCount; }
 
 void TriggerWorld::queryPoint(Vec2 p, std::vector<std::uint32_t>& out) const {
     out.clear();

@@ -8,11 +8,11 @@
 // Why it is shaped so:
 // - Geometry is given in world space (the binder bakes in position, rotation and scale), so
 //   every exact test runs with identity transforms and nothing here knows about transforms.
-// - Most trigger areas never move (targets laid out by the scene). Only proxies that were
-//   added or whose geometry changed since the last step look for partners; a pair of two
-//   untouched proxies keeps last step's answer, because nothing about it changed. A move()
-//   with the same geometry as before costs a comparison and no tree work, so a binder may
-//   push every collider every step.
+// - Most trigger areas never move (targets laid out by the scene). A pair of two untouched
+//   proxies keeps last step's answer, because nothing about it changed. A moved proxy
+//   re-tests the candidates its fat box overlaps and looks for new ones only when it leaves
+//   that box (see the .cpp). A move() with the same geometry as before costs a comparison
+//   and no tree work, so a binder may push every collider every step.
 // - Events come out in one fixed order (all exits, then enters, then stays, each sorted by
 //   (a, b)) so a scene plays the same way every run, whatever the containers inside do.
 // - Two areas that have never moved since they were placed are never paired (the usual

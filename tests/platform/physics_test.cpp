@@ -118,5 +118,70 @@ TEST_F(PhysicsTest, ARestingSceneLooksAtNoAreaAndAMoveLooksAtItsOwnSubtreeOnly) 
     EXPECT_EQ(engine.physics().collidersSynced(), settled + 30) << "the moved row's areas only";
 }
 
+// A handler that, on its first enter, takes another area out of play in the middle of the
+// step's delivery.
+class Saboteur : public Component {
+    SPA_COMPONENT(Saboteur, Component)
+public:
+    enum class Act { DisableCollider, Deactivate, Destroy };
+    GameObject* victim = nullptr;
+    Act act = Act::DisableCollider;
+    void onTriggerEnter(Collider&) override {
+        if (!victim) return;
+        switch (act) {
+            case Act::DisableCollider: victim->getComponent<BoxCollider2D>()->setEnabled(false); break;
+            case Act::Deactivate: victim->setActive(false); break;
+            case Act::Destroy: engine().destroy(*victim); break;
+        }
+        victim = nullptr;
+    }
+};
+
+// Events already found for a step are not delivered to an area taken out by an earlier
+// handler of the same step, and the pair it never entered ends without an exit; a destroy
+// waits for the frame's end, so that area still takes part in the step.
+TEST_F(PhysicsTest, AnAreaTakenOutByAHandlerMidStepHearsNoMoreOfThatStep) {
+    struct Case {
+        const char* name;
+        Saboteur::Act act;
+        Heard sameStep, nextStep;
+    };
+    const std::vector<Case> cases{
+        {"its collider disabled", Saboteur::Act::DisableCollider,
+         {"a.enter:tool", "tool.enter:a"}, {"a.stay:tool", "tool.stay:a"}},
+        {"its object deactivated", Saboteur::Act::Deactivate,
+         {"a.enter:tool", "tool.enter:a"}, {"a.stay:tool", "tool.stay:a"}},
+        {"its object destroyed (at the frame's end)", Saboteur::Act::Destroy,
+         {"a.enter:tool", "tool.enter:a", "b.enter:tool", "tool.enter:b", "tool.exit:b"}, {"a.stay:tool", "tool.stay:a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        std::vector<std::string> got;
+        g_heard = &got;
+        auto make = [&](const std::string& name, Vec3 at) -> GameObject& {
+            GameObject& o = e.createObject(name);
+            o.transform().setLocalPosition(at);
+            o.addComponent<Listener>();
+            o.addComponent<BoxCollider2D>();
+            return o;
+        };
+        GameObject& a = make("a", {0, 0, 0});
+        GameObject& b = make("b", {0.6f, 0, 0});
+        GameObject& tool = make("tool", {5, 0, 0});
+        auto& sab = a.addComponent<Saboteur>();
+        sab.victim = &b;
+        sab.act = c.act;
+        e.runFrameSeconds(0.02);
+        EXPECT_EQ(std::exchange(got, {}), Heard{});
+        tool.transform().setLocalPosition({0.3f, 0, 0});  // onto both at once
+        e.runFrameSeconds(0.02);
+        EXPECT_EQ(std::exchange(got, {}), c.sameStep);
+        e.runFrameSeconds(0.02);
+        EXPECT_EQ(std::exchange(got, {}), c.nextStep);
+        g_heard = &heard;
+    }
+}
+
 }  // namespace
 }  // namespace spa

@@ -474,7 +474,13 @@ struct OracleShape {
 class Oracle {
 public:
     void set(std::uint32_t id, const TriggerShape& s) { shapes_.insert_or_assign(id, s); }
-    void erase(std::uint32_t id) { shapes_.erase(id); }
+    void erase(std::uint32_t id) {
+        shapes_.erase(id);
+        placed_.erase(id);
+    }
+    // Two placed areas are not paired (the world's rule); moved() ends an area's placing.
+    void setPlaced(std::uint32_t id) { placed_.insert(id); }
+    void moved(std::uint32_t id) { placed_.erase(id); }
     std::size_t overlaps() const { return last_.size(); }
 
     Events step() {
@@ -485,7 +491,8 @@ public:
         std::set<std::pair<std::uint32_t, std::uint32_t>> now;
         for (std::size_t i = 0; i < built.size(); ++i)
             for (std::size_t j = i + 1; j < built.size(); ++j)
-                if (b2TestOverlap(built[i].second.get(), 0, built[j].second.get(), 0, xf, xf))
+                if ((!placed_.count(built[i].first) || !placed_.count(built[j].first)) &&
+                    b2TestOverlap(built[i].second.get(), 0, built[j].second.get(), 0, xf, xf))
                     now.insert({built[i].first, built[j].first});
         Events out;
         for (const auto& p : last_)
@@ -500,6 +507,7 @@ public:
 
 private:
     std::map<std::uint32_t, TriggerShape> shapes_;
+    std::set<std::uint32_t> placed_;
     std::set<std::pair<std::uint32_t, std::uint32_t>> last_;
 };
 
@@ -530,19 +538,39 @@ TriggerShape nudged(TriggerShape s, Vec2 d) {
     return s;
 }
 
-TEST(TriggerWorldOracle, LongScriptedRunMatchesTestingEveryPair) {
-    std::mt19937 rng(20240611);
+// Runs: every area moving (the first), and a board of placed targets under moving tools that
+// now and then jump far away and back (teleports), with some tiny and some huge areas.
+struct OracleRun {
+    const char* name;
+    unsigned seed;
+    double placedShare, farJump, oddSize;
+};
+
+void playAgainstTheOracle(const OracleRun& run) {
+    std::mt19937 rng(run.seed);
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
     auto small = [&] { return std::uniform_real_distribution<float>(-0.08f, 0.08f)(rng); };
     TriggerWorld world;
     Oracle oracle;
     std::map<std::uint32_t, TriggerShape> live;
+    std::set<std::uint32_t> fresh;  // added since the last step: a move is still their placing
     auto addOne = [&] {
-        const TriggerShape s = randomShape(rng);
-        const std::uint32_t id = world.add(s);
+        TriggerShape s = randomShape(rng);
+        if (run.oddSize > 0 && chance(run.oddSize)) {
+            const float k = chance(0.5) ? 0.01f : 8.0f;  // a speck or a sheet over the board
+            s.halfSize = s.halfSize * k;
+            s.radius *= k;
+            Vec2 mid;
+            for (const Vec2& p : s.points) mid = mid + p * (1.0f / static_cast<float>(s.points.size()));
+            for (Vec2& p : s.points) p = mid + (p - mid) * k;
+        }
+        const bool placed = run.placedShare > 0 && chance(run.placedShare);
+        const std::uint32_t id = world.add(s, placed ? Motion::Placed : Motion::Moving);
         ASSERT_NE(id, TriggerWorld::kInvalid);
         live[id] = s;
         oracle.set(id, s);
+        if (placed) oracle.setPlaced(id);
+        fresh.insert(id);
     };
     for (int i = 0; i < 30; ++i) addOne();
 
@@ -550,20 +578,27 @@ TEST(TriggerWorldOracle, LongScriptedRunMatchesTestingEveryPair) {
     Events out;
     for (int stepNo = 0; stepNo < 400; ++stepNo) {
         for (auto& [id, shape] : live) {
+            if (!world.moving(id) && !chance(0.02)) continue;  // targets rarely move
+            bool changed = true;
             if (chance(0.2)) shape = nudged(shape, {small(), small()});
+            else if (run.farJump > 0 && chance(run.farJump)) shape = nudged(shape, {chance(0.5) ? 40.0f : -40.0f, 0});
             else if (chance(0.05)) shape = randomShape(rng);
-            else if (!chance(0.1)) continue;  // else: pushed again unchanged
+            else if (!chance(0.1)) continue;
+            else changed = false;  // pushed again unchanged: not a move
             ASSERT_TRUE(world.move(id, shape));
             oracle.set(id, shape);
+            if (changed && !fresh.count(id)) oracle.moved(id);
         }
         if (chance(0.3)) addOne();
         if (chance(0.3) && !live.empty()) {
             auto victim = std::next(live.begin(), static_cast<std::ptrdiff_t>(rng() % live.size()));
             ASSERT_TRUE(world.remove(victim->first));
             oracle.erase(victim->first);
+            fresh.erase(victim->first);
             live.erase(victim);
         }
         world.step(out);
+        fresh.clear();
         const Events expected = oracle.step();
         ASSERT_EQ(describe(out), describe(expected)) << "step " << stepNo;
         ASSERT_EQ(world.overlapCount(), oracle.overlaps());
@@ -578,6 +613,193 @@ TEST(TriggerWorldOracle, LongScriptedRunMatchesTestingEveryPair) {
     EXPECT_GT(enters, 100);
     EXPECT_GT(exits, 100);
     EXPECT_GT(stays, 300);
+}
+
+TEST(TriggerWorldOracle, LongScriptedRunMatchesTestingEveryPair) {
+    const std::vector<OracleRun> runs{
+        {"all moving", 20240611, 0, 0, 0},
+        {"placed targets, teleporting tools, tiny and huge areas", 7, 0.6, 0.03, 0.1},
+    };
+    for (const OracleRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        playAgainstTheOracle(run);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Candidates kept across steps: a pair lives while its fat boxes overlap, and only an area
+// that leaves its fat box looks for new partners. Each script is played step by step
+// against the oracle and against the events written beside it (areas are numbered from 1 in
+// the order they are added, so the ids are the numbers).
+
+struct ScriptStep {
+    std::vector<std::pair<std::uint32_t, TriggerShape>> moves;
+    std::vector<std::uint32_t> removes;
+    std::vector<TriggerShape> adds;  // moving areas
+    Events expected;
+};
+
+struct ScriptCase {
+    const char* name;
+    std::vector<std::pair<TriggerShape, Motion>> start;
+    std::vector<ScriptStep> steps;
+};
+
+constexpr Motion kPlaced = Motion::Placed;
+constexpr Motion kMoving = Motion::Moving;
+
+TEST(TriggerWorldCandidates, ScriptsMatchTheOracleAndTheirWrittenEvents) {
+    const std::vector<ScriptCase> cases{
+        {"moving inside its fat box, out of a target and back",
+         {{box(0, 0, 0.5f, 0.5f), kPlaced}, {circle(0.75f, 0, 0.3f), kMoving}},
+         {{{}, {}, {}, {enter(1, 2)}},
+          {{{2, circle(0.79f, 0, 0.3f)}}, {}, {}, {stay(1, 2)}},
+          {{{2, circle(0.83f, 0, 0.3f)}}, {}, {}, {exitOf(1, 2)}},
+          {{{2, circle(0.86f, 0, 0.3f)}}, {}, {}, {}},
+          {{{2, circle(0.78f, 0, 0.3f)}}, {}, {}, {enter(1, 2)}}}},
+        {"shrinking inside its fat box ends the overlap",
+         {{box(0, 0, 0.5f, 0.5f), kPlaced}, {circle(0.9f, 0, 0.5f), kMoving}},
+         {{{}, {}, {}, {enter(1, 2)}},
+          {{{2, circle(0.9f, 0, 0.45f)}}, {}, {}, {stay(1, 2)}},
+          {{{2, circle(0.9f, 0, 0.38f)}}, {}, {}, {exitOf(1, 2)}}}},
+        // Two moved areas: one jumps out of its fat box, the other creeps inside its own
+        // (it does not look); the one that looks must record the pair whichever id it has.
+        {"two moved areas meet, the smaller id creeping inside its fat box",
+         {{circle(0, 0, 0.3f), kMoving}, {circle(1.5f, 0, 0.3f), kMoving}},
+         {{{}, {}, {}, {}},
+          {{{1, circle(0.05f, 0, 0.3f)}, {2, circle(0.6f, 0, 0.3f)}}, {}, {}, {enter(1, 2)}},
+          {{{1, circle(0.08f, 0, 0.3f)}, {2, circle(0.62f, 0, 0.3f)}}, {}, {}, {stay(1, 2)}}}},
+        {"two moved areas meet, the larger id creeping inside its fat box",
+         {{circle(0, 0, 0.3f), kMoving}, {circle(1.5f, 0, 0.3f), kMoving}},
+         {{{}, {}, {}, {}},
+          {{{1, circle(0.95f, 0, 0.3f)}, {2, circle(1.45f, 0, 0.3f)}}, {}, {}, {enter(1, 2)}},
+          {{{1, circle(0.9f, 0, 0.3f)}, {2, circle(1.42f, 0, 0.3f)}}, {}, {}, {stay(1, 2)}}}},
+        {"two moved areas both jump into each other",
+         {{circle(-3, 0, 0.3f), kMoving}, {circle(3, 0, 0.3f), kMoving}},
+         {{{}, {}, {}, {}},
+          {{{1, circle(-0.1f, 0, 0.3f)}, {2, circle(0.1f, 0, 0.3f)}}, {}, {}, {enter(1, 2)}},
+          {{{1, circle(-3, 0, 0.3f)}, {2, circle(3, 0, 0.3f)}}, {}, {}, {exitOf(1, 2)}}}},
+        {"teleports away, back and into a target from far off",
+         {{box(0, 0, 0.5f, 0.5f), kPlaced}, {circle(0.2f, 0, 0.2f), kMoving}, {circle(-50, 0, 0.2f), kMoving}},
+         {{{}, {}, {}, {enter(1, 2)}},
+          {{{2, circle(100, 0, 0.2f)}}, {}, {}, {exitOf(1, 2)}},
+          {{{2, circle(0, 0.1f, 0.2f)}, {3, circle(0, -0.25f, 0.2f)}}, {}, {}, {enter(1, 2), enter(1, 3), enter(2, 3)}},
+          {{{2, circle(0, 0.08f, 0.2f)}}, {}, {}, {stay(1, 2), stay(1, 3), stay(2, 3)}},
+          {{{3, circle(-50, 0, 0.2f)}}, {}, {}, {exitOf(1, 3), exitOf(2, 3), stay(1, 2)}}}},
+        {"a huge area and a tiny one",
+         {{box(0, 0, 500, 500), kPlaced}, {circle(600, 0, 0.001f), kMoving}},
+         {{{}, {}, {}, {}},
+          {{{2, circle(499.9995f, 0, 0.001f)}}, {}, {}, {enter(1, 2)}},
+          {{{2, circle(499.9999f, 0.0004f, 0.001f)}}, {}, {}, {stay(1, 2)}},
+          {{{2, circle(500.01f, 0, 0.001f)}}, {}, {}, {exitOf(1, 2)}},
+          {{{2, circle(0, 0, 0.001f)}}, {}, {}, {enter(1, 2)}}}},
+        {"a huge moving area over tiny placed ones",
+         {{circle(0, 0, 0.002f), kPlaced}, {box(0.01f, 0, 0.001f, 0.001f), kPlaced}, {circle(-400, 0, 200), kMoving}},
+         {{{}, {}, {}, {}},
+          {{{3, circle(-200, 0, 200)}}, {}, {}, {enter(1, 3)}},
+          {{{3, circle(-199.99f, 0, 200)}}, {}, {}, {enter(2, 3), stay(1, 3)}},
+          {{{3, circle(200.5f, 0, 200)}}, {}, {}, {exitOf(1, 3), exitOf(2, 3)}}}},
+        {"removed while a candidate, touching or not",
+         {{box(0, 0, 0.5f, 0.5f), kPlaced}, {circle(0.85f, 0, 0.3f), kMoving}, {circle(0.7f, 0, 0.3f), kMoving}},
+         {{{}, {}, {}, {enter(1, 3), enter(2, 3)}},
+          {{}, {2}, {}, {exitOf(2, 3), stay(1, 3)}},
+          {{}, {3}, {}, {exitOf(1, 3)}},
+          {{}, {}, {circle(0.1f, 0, 0.1f)}, {enter(1, 4)}}}},
+        {"a placed area that creeps pairs with its placed neighbours",
+         {{box(0, 0, 0.5f, 0.5f), kPlaced}, {box(0.9f, 0, 0.5f, 0.5f), kPlaced}},
+         {{{}, {}, {}, {}},
+          {{{2, box(0.91f, 0, 0.5f, 0.5f)}}, {}, {}, {enter(1, 2)}},
+          {{{2, box(1.05f, 0, 0.5f, 0.5f)}}, {}, {}, {exitOf(1, 2)}}}},
+    };
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TriggerWorld world;
+        Oracle oracle;
+        std::uint32_t count = 0;
+        for (const auto& [shape, motion] : c.start) {
+            const std::uint32_t id = world.add(shape, motion);
+            ASSERT_EQ(id, ++count);
+            oracle.set(id, shape);
+            if (motion == kPlaced) oracle.setPlaced(id);
+        }
+        Events out;
+        for (std::size_t n = 0; n < c.steps.size(); ++n) {
+            const ScriptStep& st = c.steps[n];
+            for (const auto& [id, shape] : st.moves) {
+                ASSERT_TRUE(world.move(id, shape));
+                oracle.set(id, shape);
+                oracle.moved(id);
+            }
+            for (const std::uint32_t id : st.removes) {
+                ASSERT_TRUE(world.remove(id));
+                oracle.erase(id);
+            }
+            for (const TriggerShape& shape : st.adds) {
+                const std::uint32_t id = world.add(shape);
+                ASSERT_EQ(id, ++count);
+                oracle.set(id, shape);
+            }
+            world.step(out);
+            const Events expected = oracle.step();
+            EXPECT_EQ(describe(out), describe(expected)) << "step " << n << ": against the oracle";
+            EXPECT_EQ(describe(out), describe(st.expected)) << "step " << n << ": against the script";
+            EXPECT_EQ(world.overlapCount(), oracle.overlaps()) << "step " << n;
+        }
+    }
+}
+
+// The exact test decides most pairs itself and hands the ones within rounding of touching to
+// Box2D's: shapes placed a hair inside, on and a hair outside each other's boundaries, at
+// small and large coordinates, must come out as tight AABBs and then b2TestOverlap say (the
+// rule the world has always had: AABBs first, exactly, then the shapes).
+TEST(TriggerWorldCandidates, NearTouchingPairsAgreeWithBox2DAtAnyScale) {
+    std::mt19937 rng(99);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    b2Transform xf;
+    xf.SetIdentity();
+    int overlapping = 0, apart = 0;
+    for (const float scale : {0.01f, 1.0f, 300.0f}) {
+        for (int i = 0; i < 300; ++i) {
+            const Vec2 origin{uni(-2, 2) * scale, uni(-2, 2) * scale};
+            const TriggerShape a = i % 3 == 0 ? TriggerShape::circle(origin, 0.5f * scale)
+                                              : TriggerShape::box(origin, {0.5f * scale, 0.3f * scale}, uni(0, 90));
+            // b sits at a's boundary along a random direction, nudged by a few float steps.
+            const float angle = uni(0, 2 * kPi);
+            const Vec2 dir{std::cos(angle), std::sin(angle)};
+            float reach = 0.5f * scale;
+            if (a.kind == TriggerShape::Kind::Box) {
+                // distance from the centre to the box boundary along dir, in the box's frame
+                const float rad = a.degrees * kDegToRad;
+                const float lx = dir.x * std::cos(rad) + dir.y * std::sin(rad);
+                const float ly = -dir.x * std::sin(rad) + dir.y * std::cos(rad);
+                reach = std::min(a.halfSize.x / std::max(std::fabs(lx), 1e-6f), a.halfSize.y / std::max(std::fabs(ly), 1e-6f));
+            }
+            const float radius = 0.2f * scale;
+            const float nudge = scale * 1e-6f * static_cast<float>(static_cast<int>(i % 7) - 3);
+            const float d = reach + radius + nudge;
+            const Vec2 at = origin + Vec2{dir.x * d, dir.y * d};
+            const TriggerShape b = i % 2 == 0 ? TriggerShape::circle(at, radius)
+                                              : TriggerShape::polygon({{at.x - radius, at.y - radius},
+                                                                       {at.x + radius, at.y - radius},
+                                                                       {at.x, at.y + radius}});
+            TriggerWorld w;
+            const std::uint32_t ia = w.add(a);
+            const std::uint32_t ib = w.add(b);
+            ASSERT_NE(ia, TriggerWorld::kInvalid);
+            ASSERT_NE(ib, TriggerWorld::kInvalid);
+            Events out;
+            w.step(out);
+            const OracleShape sa(a), sb(b);
+            b2AABB boxA, boxB;
+            sa.get()->ComputeAABB(&boxA, xf, 0);
+            sb.get()->ComputeAABB(&boxB, xf, 0);
+            const bool box2d = b2TestOverlap(boxA, boxB) && b2TestOverlap(sa.get(), 0, sb.get(), 0, xf, xf);
+            EXPECT_EQ(!out.empty(), box2d) << "scale " << scale << " case " << i;
+            (box2d ? overlapping : apart) += 1;
+        }
+    }
+    EXPECT_GT(overlapping, 100);  // both sides of the boundary are really exercised
+    EXPECT_GT(apart, 100);
 }
 
 }  // namespace
