@@ -1023,7 +1023,9 @@ int runAutoplay(GameApp& app, const AutoplayOptions& o) {
                 player.windowClosed();
                 break;
             }
-            const double dt = f.nextFrameSeconds();
+            // A slow machine (or a sanitizer build) plays slower than real time rather than in
+            // coarse steps: the player's gestures are timed in game frames.
+            const double dt = std::min(f.nextFrameSeconds(), static_cast<double>(app.options().frameTime));
             for (int k = 0; k < perShown && running; ++k) {
                 running = player.beforeFrame();
                 if (!running) break;
