@@ -1293,6 +1293,15 @@ struct Renderer::Impl {
         Camera* savedCam = cam;
         aside = &roots;
         collecting = &out;
+        // What waking does to the layout, parents first as objects wake: a root canvas gets
+        // its rectangle and its size for this screen, content positions are placed.
+        for (GameObject* o : objectsAside()) {
+            if (auto* cv = o->getComponent<Canvas>(); cv && cv->isRootCanvas()) {
+                if (!o->getComponent<RectTransform>()) o->addComponent<RectTransform>();
+                cv->refresh();
+            }
+            if (const auto* rt = o->getComponent<RectTransform>()) rt->settle();
+        }
         cam = cameraAside();
         if (cam && screen.x > 0 && screen.y > 0) drawWorld();
         if (screen.x > 0 && screen.y > 0) drawUi();

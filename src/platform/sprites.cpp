@@ -661,6 +661,7 @@ struct SpriteLibrary::Impl {
                 run(*j);
                 {
                     std::lock_guard lock(m);
+                    if (j->kind == Job::Raster) writeAfter(*j);
                     j->state = 2;
                     running = false;
                     done.push_back(j);
@@ -720,7 +721,20 @@ struct SpriteLibrary::Impl {
                 unpremultiply(surf);
             }
             j.surface = surf;
-            if (j.diskKey) write(j, packedPixels(surf));
+        }
+
+        // A raster the worker made goes to disk after every raster asked for is made: the
+        // scene waiting for them comes first.
+        void writeAfter(const Job& j) {
+            if (!j.diskKey || j.fromDisk || !j.surface) return;
+            auto w = std::make_shared<Job>();
+            w->kind = Job::Write;
+            w->dir = j.dir;
+            w->diskKey = j.diskKey;
+            w->w = j.w;
+            w->h = j.h;
+            w->pixels = packedPixels(j.surface);
+            if (!w->pixels.empty()) queue.push_back(std::move(w));
         }
     };
     std::unique_ptr<Worker> worker;
