@@ -899,11 +899,47 @@ struct Renderer::Impl {
             drawTiled(name, q, size, {native->x / kPixelsPerUnit, native->y / kPixelsPerUnit}, c);
         } else if (Tex* mt = sr.maskInteraction == SpriteMaskInteraction::VisibleOutsideMask ? maskedTexture(sr, name, q) : nullptr) {
             drawQuad(*mt, q, {0, 0, mt->w, mt->h}, c);
+        } else if (const auto crop = visiblePart(q)) {
+            Tex* t = spriteTexture(name, crop->w, crop->h, &crop->part);
+            if (t) drawQuad(*t, crop->quad, {0, 0, t->w, t->h}, c);
         } else {
             Tex* t = spriteTexture(name, length(q.tr - q.tl), length(q.bl - q.tl));
             if (t) drawQuad(*t, q, {0, 0, t->w, t->h}, c);
         }
         ++st.sprites;
+    }
+
+    // The raster cap: a world picture far larger than the screen (a backdrop on a tall phone
+    // screen, where the camera keeps its height) is rasterised only where it shows, at the size
+    // it shows, instead of whole (clamped, blurred) and stretched on every frame. The part is
+    // rounded out to sixteenths of the picture, so a picture that moves makes a new raster
+    // only now and then. Only upright rectangles; pictures that fit stay whole.
+    struct Crop {
+        std::array<float, 4> part;  // x, y, width, height shares of the picture, y down
+        Quad quad;                  // where that part goes
+        float w, h;                 // its size in pixels
+    };
+    std::optional<Crop> visiblePart(const Quad& q) const {
+        const float qw = length(q.tr - q.tl), qh = length(q.bl - q.tl);
+        constexpr float kLargerThanScreen = 1.5f;
+        if (!(qw * qh > kLargerThanScreen * static_cast<float>(area.w) * static_cast<float>(area.h))) return std::nullopt;
+        if (std::fabs(q.tl.x - q.bl.x) > 0.01f || std::fabs(q.tl.y - q.tr.y) > 0.01f) return std::nullopt;
+        const SDL_FRect b = q.bounds();
+        const float x0 = std::max(b.x, static_cast<float>(area.x)), x1 = std::min(b.x + b.w, static_cast<float>(area.x + area.w));
+        const float y0 = std::max(b.y, static_cast<float>(area.y)), y1 = std::min(b.y + b.h, static_cast<float>(area.y + area.h));
+        if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        if (!uvOf(q, {x0, y0}, u0, v0) || !uvOf(q, {x1, y1}, u1, v1)) return std::nullopt;
+        if (u0 > u1) std::swap(u0, u1);
+        if (v0 > v1) std::swap(v0, v1);
+        constexpr float g = 1.0f / 16;
+        u0 = std::clamp(std::floor(u0 / g) * g, 0.0f, 1.0f);
+        v0 = std::clamp(std::floor(v0 / g) * g, 0.0f, 1.0f);
+        u1 = std::clamp(std::ceil(u1 / g) * g, 0.0f, 1.0f);
+        v1 = std::clamp(std::ceil(v1 / g) * g, 0.0f, 1.0f);
+        if (!(u1 > u0) || !(v1 > v0) || (u1 - u0 >= 1 && v1 - v0 >= 1)) return std::nullopt;
+        return Crop{{u0, 1 - v1, u1 - u0, v1 - v0}, {q.at(u0, v0), q.at(u0, v1), q.at(u1, v1), q.at(u1, v0)},
+                    qw * (u1 - u0), qh * (v1 - v0)};
     }
 
     // ---- masks ------------------------------------------------------------------------------

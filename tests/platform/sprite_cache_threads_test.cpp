@@ -22,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The game's own content folder (beside the tests' data in the source tree).
+fs::path gameContent() { return fs::path(SPA_TEST_DATA).parent_path().parent_path() / "content"; }
+
 // Real art (gradients, soft edges, alpha) and a styled file, so a lossy or shifted copy shows.
 const char* const kArt = "shared/button_round";
 const char* const kStyled = "shell/character";
@@ -64,7 +67,7 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(sprites());
         for (const char* name : {kArt, kStyled}) {
-            const fs::path from = fs::path(SPA_SOURCE_CONTENT) / "sprites" / (std::string(name) + ".svg");
+            const fs::path from = gameContent() / "sprites" / (std::string(name) + ".svg");
             writeFile(sprites() / (std::string(name) + ".svg"), readFile(from));
         }
     }

@@ -25,6 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The game's own content folder (beside the tests' data in the source tree).
+fs::path gameContent() { return fs::path(SPA_TEST_DATA).parent_path().parent_path() / "content"; }
+
 void writeFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
@@ -38,7 +41,7 @@ protected:
         static std::atomic<int> counter{0};
         root_ = fs::temp_directory_path() / ("spa-prewarm-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(root_);
-        const fs::path real = SPA_SOURCE_CONTENT;
+        const fs::path real = gameContent();
         fs::create_directories(root_ / "scenes");
         fs::copy_file(real / "scenes" / "FakeLoading.json", root_ / "scenes" / "FakeLoading.json");
         fs::create_directory_symlink(real / "sprites", root_ / "sprites");
