@@ -909,11 +909,13 @@ struct Renderer::Impl {
         ++st.sprites;
     }
 
-    // The raster cap: a world picture far larger than the screen (a backdrop on a tall phone
+    // The raster cap: a world picture too large to rasterise whole (a backdrop on a tall phone
     // screen, where the camera keeps its height) is rasterised only where it shows, at the size
     // it shows, instead of whole (clamped, blurred) and stretched on every frame. The part is
     // rounded out to sixteenths of the picture, so a picture that moves makes a new raster
-    // only now and then. Only upright rectangles; pictures that fit stay whole.
+    // only now and then. Only upright rectangles; a picture within the cap is drawn whole as
+    // before (a part is not cut on the whole raster's pixel grid, so its edges could move by
+    // a fraction of a pixel).
     struct Crop {
         std::array<float, 4> part;  // x, y, width, height shares of the picture, y down
         Quad quad;                  // where that part goes
@@ -921,8 +923,7 @@ struct Renderer::Impl {
     };
     std::optional<Crop> visiblePart(const Quad& q) const {
         const float qw = length(q.tr - q.tl), qh = length(q.bl - q.tl);
-        constexpr float kLargerThanScreen = 1.5f;
-        if (!(qw * qh > kLargerThanScreen * static_cast<float>(area.w) * static_cast<float>(area.h))) return std::nullopt;
+        if (!(std::max(qw, qh) > static_cast<float>(kMaxSpriteSide))) return std::nullopt;
         if (std::fabs(q.tl.x - q.bl.x) > 0.01f || std::fabs(q.tl.y - q.tr.y) > 0.01f) return std::nullopt;
         const SDL_FRect b = q.bounds();
         const float x0 = std::max(b.x, static_cast<float>(area.x)), x1 = std::min(b.x + b.w, static_cast<float>(area.x + area.w));
