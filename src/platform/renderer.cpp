@@ -1651,6 +1651,46 @@ struct Renderer::Impl {
         }
     }
 
+    // The textures of a scene being prewarmed, made from its rasters as they come in, a few
+    // milliseconds' worth after each frame, so its first frame uploads nothing either.
+    std::vector<SpriteRequest> texturesAhead;
+    void makeTexturesAhead() {
+        if (texturesAhead.empty() || !r) return;
+        constexpr double kBudgetMs = 3.0;
+        const Uint64 start = SDL_GetPerformanceCounter();
+        const double perMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+        std::vector<SpriteRequest> later;
+        for (std::size_t i = 0; i < texturesAhead.size(); ++i) {
+            SpriteRequest& want = texturesAhead[i];
+            if (static_cast<double>(SDL_GetPerformanceCounter() - start) / perMs > kBudgetMs) {
+                later.insert(later.end(), std::make_move_iterator(texturesAhead.begin() + static_cast<std::ptrdiff_t>(i)),
+                             std::make_move_iterator(texturesAhead.end()));
+                break;
+            }
+            std::array<int, 4> share{0, 0, 4096, 4096};
+            if (want.part)
+                for (std::size_t k = 0; k < 4; ++k) share[k] = static_cast<int>(std::lround(clamp01((*want.part)[k]) * 4096));
+            auto& list = spriteTex[want.name];
+            const bool made = std::any_of(list.begin(), list.end(), [&](const Tex& t) {
+                return t.part == share && t.reqW == want.w && t.reqH == want.h;
+            });
+            if (made) continue;
+            bool pending = false;
+            SDL_Surface* s = lib.ready(want, &pending);
+            if (!s) {
+                if (pending) later.push_back(std::move(want));
+                continue;
+            }
+            SDL_Texture* tex = makeTexture(s);
+            if (!tex) continue;
+            Tex t{tex, want.w, want.h, s->w, s->h, frame, static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4,
+                  allOpaque(s), share, {}, {}, {}};
+            texBytes += t.bytes;
+            list.push_back(std::move(t));
+        }
+        texturesAhead = std::move(later);
+    }
+
     // Builds the scene aside (quietly: its real load reports what is wrong with it), lists what
     // its first frame draws at the current screen and hands that to the library's worker.
     Renderer::Prewarm prewarm(Engine& engine, const std::string& scene) {
@@ -1673,6 +1713,7 @@ struct Renderer::Impl {
         const std::vector<SpriteRequest> wanted = collectAside(roots);
         result.rasters = wanted.size();
         lib.prefetch(wanted);
+        texturesAhead = wanted;
         return result;
     }
 
@@ -1751,6 +1792,7 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
         }
         SDL_RenderSetViewport(m.r, nullptr);
     }
+    m.makeTexturesAhead();
     m.sweep();
     m.e = nullptr;
     m.cam = nullptr;

@@ -1172,6 +1172,20 @@ std::size_t SpriteLibrary::prefetchPending() const {
 
 void SpriteLibrary::finishPrefetch() { impl_->waitIdle(); }
 
+SDL_Surface* SpriteLibrary::ready(const SpriteRequest& r, bool* pending) {
+    Impl& m = *impl_;
+    m.collect();
+    Impl::Sprite& s = m.get(r.name);
+    std::array<int, 4> part = r.part ? quantisePart(*r.part) : kWhole;
+    if (s.info.placeholder) part = kWhole;
+    const Impl::Key k{&s, s.info.placeholder ? 0 : m.cssFor(s), clampSide(r.w), clampSide(r.h), part};
+    if (pending) *pending = m.inFlight.contains(k);
+    const auto found = m.index.find(k);
+    if (found == m.index.end()) return nullptr;
+    m.lru.splice(m.lru.begin(), m.lru, found->second);
+    return found->second->surface;
+}
+
 void SpriteLibrary::setDiskCache(fs::path folder) { impl_->setDisk(std::move(folder)); }
 const fs::path& SpriteLibrary::diskCache() const { return impl_->disk; }
 void SpriteLibrary::flushDiskCache() { impl_->waitIdle(); }

@@ -210,6 +210,10 @@ public:
     void prefetch(const std::vector<SpriteRequest>& requests);
     // Rasters asked for by prefetch that have not joined the cache yet.
     std::size_t prefetchPending() const;
+    // The raster surface() would return for this request if it is in the cache now, else null
+    // (then *pending tells whether the worker is still making it). Never waits, never draws,
+    // counts neither hit nor miss.
+    SDL_Surface* ready(const SpriteRequest& request, bool* pending = nullptr);
     // Waits for every prefetched raster and takes them into the cache.
     void finishPrefetch();
 
