@@ -3,7 +3,8 @@
 // more than the frames after it. Each iteration loads the scene afresh into a new renderer
 // (a cold sprite cache, as on entering the scene) and times only its first draw; the second
 // figure is a later frame of the same scene. Screens: 1280 x 720 and a phone's 1080 x 2340.
-// Arguments: scene index (Splash, MainMenu, CharacterSelect), screen (0 desktop, 1 phone).
+// Arguments: scene index (Splash, MainMenu, CharacterSelect), screen (0 desktop, 1 a phone's
+// 1080 x 2340 as the engine's whole screen, 2 the same phone held sideways).
 // A covering backdrop is rasterised only where it shows, so a tall screen pays for its own
 // pixels, not for the whole picture enlarged.
 //
@@ -30,7 +31,8 @@
 namespace {
 
 const char* const kScenes[] = {"Splash", "MainMenu", "CharacterSelect"};
-const SDL_Point kScreens[] = {{1280, 720}, {1080, 2340}};
+const SDL_Point kScreens[] = {{1280, 720}, {1080, 2340}, {2340, 1080}};
+const char* const kScreenNames[] = {" desktop", " phone", " phone sideways"};
 
 const spa::SceneLoader& loader() {
     static const spa::SceneLoader l = [] {
@@ -44,7 +46,7 @@ void BM_FirstFrameOfAScene(benchmark::State& state) {
     spdlog::set_level(spdlog::level::err);
     const char* scene = kScenes[state.range(0)];
     const SDL_Point screen = kScreens[state.range(1)];
-    state.SetLabel(std::string(scene) + (state.range(1) ? " phone" : " desktop"));
+    state.SetLabel(std::string(scene) + kScreenNames[state.range(1)]);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, screen.x, screen.y, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     const SDL_Rect area{0, 0, screen.x, screen.y};
@@ -80,7 +82,7 @@ void BM_FirstFrameOfAScene(benchmark::State& state) {
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
 }
-BENCHMARK(BM_FirstFrameOfAScene)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstFrameOfAScene)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 const char* const kLoadedScenes[] = {"MainMenu", "CharacterSelect", "ASMRGame", "FacialSPA", "BackSPA",
                                       "FootSPA",  "HairSPA",         "HandSPA",  "Eating"};
@@ -90,7 +92,7 @@ void BM_FirstFrameAfterLoading(benchmark::State& state) {
     const std::string scene = kLoadedScenes[state.range(0)];
     const SDL_Point screen = kScreens[state.range(1)];
     const bool prewarm = state.range(2) != 0;
-    state.SetLabel(scene + (state.range(1) ? " phone" : " desktop") + (prewarm ? " prewarmed" : " cold"));
+    state.SetLabel(scene + kScreenNames[state.range(1)] + (prewarm ? " prewarmed" : " cold"));
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, screen.x, screen.y, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     const SDL_Rect area{0, 0, screen.x, screen.y};
@@ -145,7 +147,7 @@ void BM_FirstFrameAfterLoading(benchmark::State& state) {
     SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_FirstFrameAfterLoading)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
