@@ -10,6 +10,7 @@
 #include <iostream>
 #include <spdlog/spdlog.h>
 
+#include "app/autoplay.hpp"
 #include "app/driver.hpp"
 #include "app/logging.hpp"
 #include "ads/ad_facade.hpp"
@@ -397,6 +398,17 @@ int runMain(int argc, char** argv) {
             "WxH"));
     std::string adsSettings;
     cli.add_option("--ads", adsSettings, "ad simulation: off, or fill=0.8,latency=0.5,showfail=0.1,... (docs/ads.md)");
+    AutoplayOptions autoplay;
+    bool autoplayOn = false;
+    cli.add_flag("--autoplay", autoplayOn,
+                 "play the whole game with the pointer, print progress on standard error and a JSON summary "
+                 "(headless with --headless, else in the window)");
+    cli.add_flag("--autoplay-draw", autoplay.draw, "autoplay headless: draw every frame");
+    cli.add_option("--autoplay-speed", autoplay.speed, "autoplay in the window: game frames per shown frame")
+        ->check(CLI::Range(1.0, 1000.0));
+    cli.add_option("--autoplay-summary", autoplay.summaryFile, "autoplay: write the JSON summary to this file");
+    cli.add_flag("--autoplay-verbose", autoplay.verbose, "autoplay: a progress line for every gesture");
+    cli.add_option("--autoplay-until", autoplay.until, "autoplay: stop, as finished, once this scene has been played");
     std::string webSettings;
     cli.add_option("--web", webSettings, "web request bounds: timeout=10,connect=5,bytes=2097152,redirects=5,side=2048");
     try {
@@ -432,8 +444,12 @@ int runMain(int argc, char** argv) {
         }
         web::Client::shared().setLimits(limits);
     }
+    if (autoplayOn && (!o.script.empty() || o.checkContent)) {
+        std::cerr << "spagame: --autoplay does not go with --script or --check-content\n";
+        return 2;
+    }
     // Only the windowed game opens links in the desktop's browser; the others record them.
-    web::setOpener(o.headless || !o.script.empty() || o.checkContent ? web::Opener::RecordOnly : web::Opener::System);
+    web::setOpener(o.headless || autoplayOn || !o.script.empty() || o.checkContent ? web::Opener::RecordOnly : web::Opener::System);
 
     GameApp app;
     // The ad simulation's thread stops before the engine it reports to goes away.
@@ -459,6 +475,10 @@ int runMain(int argc, char** argv) {
         }
         std::cerr << "content ok: " << checked << " scene files, " << prefabs << " shared prefabs\n";
         return 0;
+    }
+    if (autoplayOn) {
+        autoplay.window = !o.headless;
+        return runAutoplay(app, autoplay);
     }
     if (!o.script.empty()) {
         if (!app.loadFirstScene()) return 2;

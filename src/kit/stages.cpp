@@ -84,6 +84,7 @@ void StageController::HandDisable() {
 }
 
 void StageController::FacialContol(int i) {
+    opened_ = i;
     DisableBTN();
     HandDisable();
     if (i < 0 || i > table_.lastStage) return;

@@ -165,6 +165,8 @@ public:
     // Opens stage i: afterwards only tool button i is enabled and only hint hand i shown
     // (for a stage outside the table: none at all).
     void FacialContol(int i);
+    // The stage opened last (-1 before the first), for whoever watches the scene play.
+    int openedStage() const { return opened_; }
     void EnableBTN(int k);
     void DisableBTN();
     void HandDisable();
@@ -187,6 +189,7 @@ private:
     void warnOnce(const std::string& message);
     const StageTable& table_;
     WarnOnce warned_;
+    int opened_ = -1;
 };
 
 template <class D> class StageControllerOf : public StageController {

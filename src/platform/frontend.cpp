@@ -25,6 +25,7 @@
 
 #include "platform/engine.hpp"
 #include "platform/file_write.hpp"
+#include "platform/sprites.hpp"
 
 namespace spa {
 
@@ -158,6 +159,8 @@ private:
 
 // ---- window ------------------------------------------------------------------------------
 
+constexpr const char* kWindowIcon = "shell/app_icon";
+
 class WindowFrontend final : public Frontend {
 public:
     explicit WindowFrontend(const FrontendOptions& o)
@@ -203,6 +206,9 @@ public:
             return false;
         }
         SDL_SetWindowMinimumSize(window_, 320, 180);
+        // The title bar's and task bar's icon is the desktop menu's picture (SDL copies it).
+        if (SpriteLibrary icons(o.contentDir / "sprites"); !icons.lookup(kWindowIcon).placeholder)
+            if (SDL_Surface* icon = icons.surface(kWindowIcon, 64, 64)) SDL_SetWindowIcon(window_, icon);
         Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         sdl_ = SDL_CreateRenderer(window_, -1, flags);
         if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

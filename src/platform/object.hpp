@@ -233,6 +233,10 @@ public:
     // hooks the class overrides), so a scene of 10 000 trigger areas costs no empty calls.
     static constexpr std::uint8_t kFixedHook = 1, kUpdateHook = 2, kLateHook = 4, kAllFrameHooks = 7;
     virtual std::uint8_t frameHooks() const { return kAllFrameHooks; }
+    // The world pointer hooks the class answers (press on its trigger area, drag), set the
+    // same way: what a player reading the scene sees as a thing to press or carry.
+    static constexpr std::uint8_t kPressHook = 1, kDragHook = 2, kAllPointerHooks = 3;
+    virtual std::uint8_t pointerHooks() const { return kAllPointerHooks; }
     const std::string& className() const;
 
     // Timed sequences owned by this component (see platform/sequence.hpp).

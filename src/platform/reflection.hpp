@@ -385,6 +385,14 @@ public:                                                                         
             (std::is_same_v<decltype(&Self::update), SpaHook> ? 0 : ::spa::Component::kUpdateHook) |     \
             (std::is_same_v<decltype(&Self::lateUpdate), SpaHook> ? 0 : ::spa::Component::kLateHook));   \
     }                                                                                          \
+    /* Which world pointer hooks it answers (read by the autoplay, which looks for tools). */ \
+    std::uint8_t pointerHooks() const override {                                               \
+        using SpaHook = void (::spa::Component::*)();                                          \
+        if (typeid(*this) != typeid(Self)) return ::spa::Component::kAllPointerHooks;          \
+        return static_cast<std::uint8_t>(                                                      \
+            (std::is_same_v<decltype(&Self::onPointerPress), SpaHook> ? 0 : ::spa::Component::kPressHook) | \
+            (std::is_same_v<decltype(&Self::onPointerDrag), SpaHook> ? 0 : ::spa::Component::kDragHook));   \
+    }                                                                                          \
                                                                                                \
 private:
 

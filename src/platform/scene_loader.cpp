@@ -2281,16 +2281,20 @@ fs::path findContentDir(const fs::path& executable) {
         if (hasScenes(p)) return p;
         spdlog::warn("SPA_CONTENT_DIR={} has no scenes/ folder; looking for the content elsewhere", env);
     }
-    if (!executable.empty()) {
-        std::error_code ec;
-        fs::path exe = fs::weakly_canonical(executable, ec);
-        if (ec) exe = executable;
-        const fs::path installed = (exe.parent_path() / ".." / "share" / "spagame" / "content").lexically_normal();
-        if (hasScenes(installed)) return installed;
-    }
-#ifdef SPA_SOURCE_CONTENT
-    if (const fs::path source(SPA_SOURCE_CONTENT); hasScenes(source)) return source;
+    if (executable.empty()) return {};
+    std::error_code ec;
+    fs::path exe = fs::weakly_canonical(executable, ec);
+    if (ec) exe = executable;
+#ifdef SPA_CONTENT_FROM_BIN
+    const fs::path fromBin(SPA_CONTENT_FROM_BIN);
+#else
+    const fs::path fromBin("../share/spagame/content");
 #endif
+    const fs::path installed = (exe.parent_path() / fromBin).lexically_normal();
+    if (hasScenes(installed)) return installed;
+    // A build tree: the build leaves a "content" link to the source tree's content next to the
+    // game (an unpacked copy of the game may carry a real folder there).
+    if (const fs::path beside = exe.parent_path() / "content"; hasScenes(beside)) return beside;
     return {};
 }
 

@@ -122,10 +122,11 @@ private:
     std::vector<std::string> sceneList_;
 };
 
-// The content folder: $SPA_CONTENT_DIR if set, else next to the executable
-// (../share/spagame/content relative to the binary's folder, for an installed game), else the
-// source tree's content/ (the SPA_SOURCE_CONTENT compile definition). The first of these that
-// has a scenes/ folder wins; empty when none has.
+// The content folder: $SPA_CONTENT_DIR if set, else the installed layout's folder relative to
+// the executable's (../share/spagame/content from bin/, SPA_CONTENT_FROM_BIN), else a
+// "content" folder or link beside the executable (the build tree has a link to the source
+// tree's content there). The first of these that has a scenes/ folder wins; empty when none
+// has. No absolute path is compiled in, so an installed game holds none of the build machine.
 std::filesystem::path findContentDir(const std::filesystem::path& executable);
 
 }  // namespace spa

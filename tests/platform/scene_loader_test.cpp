@@ -1169,7 +1169,7 @@ private:
     std::optional<std::string> old_;
 };
 
-TEST_F(SceneLoaderFiles, FindContentDirPrefersTheVariableThenTheInstallThenTheSourceTree) {
+TEST_F(SceneLoaderFiles, FindContentDirPrefersTheVariableThenTheInstallThenAFolderBesideTheGame) {
     const fs::path installed = dir.path() / "usr" / "share" / "spagame" / "content";
     fs::create_directories(installed / "scenes");
     const fs::path exe = dir.path() / "usr" / "bin" / "spagame";
@@ -1187,10 +1187,19 @@ TEST_F(SceneLoaderFiles, FindContentDirPrefersTheVariableThenTheInstallThenTheSo
     }
     EnvVar env("SPA_CONTENT_DIR", std::nullopt);
     EXPECT_TRUE(fs::equivalent(findContentDir(exe), installed));
-    const fs::path source(SPA_SOURCE_CONTENT);
-    const fs::path fallback = findContentDir(dir.path() / "elsewhere" / "spagame");
-    if (fs::is_directory(source / "scenes")) EXPECT_EQ(fallback, source);
-    else EXPECT_TRUE(fallback.empty());
+    // A build tree: a link beside the game to the source tree's content; the installed
+    // layout still wins when both are there.
+    const fs::path build = dir.path() / "build" / "spagame";
+    writeFile(build, "");
+    EXPECT_TRUE(findContentDir(build).empty()) << "nothing beside it, and no path compiled in to fall back on";
+    fs::create_directory_symlink(own, build.parent_path() / "content");
+    EXPECT_TRUE(fs::equivalent(findContentDir(build), own));
+    fs::create_directory_symlink(own, dir.path() / "usr" / "bin" / "content");
+    EXPECT_TRUE(fs::equivalent(findContentDir(exe), installed));
+    // A dangling link (the source tree moved away) finds nothing rather than something wrong.
+    fs::rename(own, dir.path() / "moved");
+    EXPECT_TRUE(findContentDir(build).empty());
+    EXPECT_TRUE(findContentDir(fs::path()).empty());
 }
 
 // ---- going live through the engine ----------------------------------------------------------

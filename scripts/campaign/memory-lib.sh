@@ -1,0 +1,54 @@
+# Shared by memory-growth and memory-hour (sourced, not run): the game under a driver script
+# fed through a pipe, resident memory sampled at points where the game has answered a query
+# (so a sample belongs to the step it is labelled with, not to wherever the game had got to),
+# and the slope of the samples over the second half of the run.
+
+# game_start GAME WORK: the game reads commands from fd 3 and answers on fd 4; sets game_pid.
+game_start() {
+  mkfifo "$2/in" "$2/out"
+  "$1" --headless --script "$2/in" --data-dir "$2/data" >"$2/out" 2>"$2/err" &
+  game_pid=$!
+  exec 4<"$2/out" 3>"$2/in"
+}
+
+# game_sync: asks the game which scene it is in and waits for the answer (at most 300 s);
+# prints the scene. An error line on the way is kept in game_errors. Fails when the game died.
+game_errors=0
+game_sync() {
+  echo "scene" >&3
+  local line
+  while IFS= read -r -t 300 -u 4 line; do
+    case $line in
+      '{"scene"'*) line=${line#*:\"}; echo "${line%\"\}}"; return 0 ;;
+      *'"error"'*) game_errors=$((game_errors + 1)); echo "$line" >&2 ;;
+    esac
+  done
+  return 1
+}
+
+game_rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$game_pid/status" 2>/dev/null; }
+
+# game_stop: quits the game and waits for it; returns its exit code.
+game_stop() {
+  echo "quit" >&3
+  exec 3>&-
+  cat <&4 >/dev/null
+  exec 4<&-
+  wait "$game_pid"
+}
+
+# rss_slope NAME UNIT LIMIT FILE: FILE holds "x rss_kib" lines; prints the first, last and peak
+# RSS and the least-squares slope over the second half in KiB per UNIT; fails when the slope
+# is above LIMIT (a negative LIMIT reports only).
+rss_slope() {
+  awk -v name="$1" -v unit="$2" -v limit="$3" '
+    { x[NR] = $1; y[NR] = $2; if ($2 > peak) peak = $2 }
+    END {
+      if (NR < 4) { print name ": too few samples"; exit 1 }
+      h = int(NR / 2); n = 0; sx = sy = sxx = sxy = 0
+      for (i = h; i <= NR; i++) { n++; sx += x[i]; sy += y[i]; sxx += x[i] * x[i]; sxy += x[i] * y[i] }
+      slope = (n * sxy - sx * sy) / (n * sxx - sx * sx)
+      printf "RSS %d KiB at the first sample, %d KiB at the last, %d KiB at the peak; slope over the second half %.2f KiB per %s\n", y[1], y[NR], peak, slope, unit
+      exit (limit >= 0 && slope > limit ? 1 : 0)
+    }' "$4"
+}
