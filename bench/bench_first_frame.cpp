@@ -3,9 +3,16 @@
 // more than the frames after it. Each iteration loads the scene afresh into a new renderer
 // (a cold sprite cache, as on entering the scene) and times only its first draw; the second
 // figure is a later frame of the same scene. Screens: 1280 x 720 and a phone's 1080 x 2340.
-// Arguments: scene index (Splash, MainMenu, CharacterSelect), screen (0 desktop, 1 phone).
+// Arguments: scene index (Splash, MainMenu, CharacterSelect), screen (0 desktop, 1 a phone's
+// 1080 x 2340 as the engine's whole screen, 2 the same phone held sideways).
 // A covering backdrop is rasterised only where it shows, so a tall screen pays for its own
 // pixels, not for the whole picture enlarged.
+//
+// BM_FirstFrameAfterLoading is the way a player meets a scene: through the loading screen,
+// every frame of it drawn, then the scene's first frame timed. With prewarm 1 the loading
+// screen has the scene's pictures made meanwhile (as the game does); with 0 the request is
+// taken back, which is how the game was before. Arguments: scene, screen, prewarm. Counters:
+// the rasters and textures the first frame still had to make.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
@@ -18,11 +25,14 @@
 #include "platform/engine.hpp"
 #include "platform/renderer.hpp"
 #include "platform/scene_loader.hpp"
+#include "platform/settings_store.hpp"
+#include "platform/sprites.hpp"
 
 namespace {
 
 const char* const kScenes[] = {"Splash", "MainMenu", "CharacterSelect"};
-const SDL_Point kScreens[] = {{1280, 720}, {1080, 2340}};
+const SDL_Point kScreens[] = {{1280, 720}, {1080, 2340}, {2340, 1080}};
+const char* const kScreenNames[] = {" desktop", " phone", " phone sideways"};
 
 const spa::SceneLoader& loader() {
     static const spa::SceneLoader l = [] {
@@ -36,7 +46,7 @@ void BM_FirstFrameOfAScene(benchmark::State& state) {
     spdlog::set_level(spdlog::level::err);
     const char* scene = kScenes[state.range(0)];
     const SDL_Point screen = kScreens[state.range(1)];
-    state.SetLabel(std::string(scene) + (state.range(1) ? " phone" : " desktop"));
+    state.SetLabel(std::string(scene) + kScreenNames[state.range(1)]);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, screen.x, screen.y, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     const SDL_Rect area{0, 0, screen.x, screen.y};
@@ -72,7 +82,74 @@ void BM_FirstFrameOfAScene(benchmark::State& state) {
     SDL_DestroyRenderer(sdl);
     SDL_FreeSurface(surface);
 }
-BENCHMARK(BM_FirstFrameOfAScene)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstFrameOfAScene)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(5);
+
+const char* const kLoadedScenes[] = {"MainMenu", "CharacterSelect", "ASMRGame", "FacialSPA", "BackSPA",
+                                      "FootSPA",  "HairSPA",         "HandSPA",  "Eating"};
+
+void BM_FirstFrameAfterLoading(benchmark::State& state) {
+    spdlog::set_level(spdlog::level::err);
+    const std::string scene = kLoadedScenes[state.range(0)];
+    const SDL_Point screen = kScreens[state.range(1)];
+    const bool prewarm = state.range(2) != 0;
+    state.SetLabel(scene + kScreenNames[state.range(1)] + (prewarm ? " prewarmed" : " cold"));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, screen.x, screen.y, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    const SDL_Rect area{0, 0, screen.x, screen.y};
+    double rasters = 0, textures = 0, later = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<spa::Engine>();
+        engine->setScreenSize({static_cast<float>(screen.x), static_cast<float>(screen.y)});
+        engine->setSceneProvider(loader().provider());
+        engine->settings().setString("sceneName", scene);
+        spa::RendererOptions o;
+        o.contentDir = SPA_SOURCE_CONTENT;
+        auto renderer = std::make_unique<spa::Renderer>(sdl, o);
+        std::string error;
+        if (!engine->loadSceneNow("FakeLoading", &error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        if (!prewarm) spa::prewarmScene("");
+        int frames = 0;
+        for (; engine->activeSceneName() != scene && frames < 1200; ++frames) {
+            engine->runFrameSeconds(1.0 / 60);
+            if (engine->activeSceneName() == scene) break;
+            renderer->draw(*engine, area);
+            SDL_RenderFlush(sdl);
+        }
+        if (engine->activeSceneName() != scene) {
+            state.SkipWithError("the loading screen did not open the scene");
+            break;
+        }
+        renderer->resetStats();
+        renderer->sprites().resetStats();
+        state.ResumeTiming();
+        renderer->draw(*engine, area);
+        SDL_RenderFlush(sdl);
+        state.PauseTiming();
+        rasters = static_cast<double>(renderer->sprites().stats().misses);
+        textures = static_cast<double>(renderer->stats().textureMisses);
+        engine->runFrameSeconds(1.0 / 60);
+        const auto t0 = std::chrono::steady_clock::now();
+        renderer->draw(*engine, area);
+        SDL_RenderFlush(sdl);
+        later = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        renderer.reset();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rasters_made"] = rasters;
+    state.counters["textures_made"] = textures;
+    state.counters["later_frame_ms"] = later;
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_FirstFrameAfterLoading)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The engine's own frame of the same scenes once they run (no drawing, 1280 x 720): what the
 // menu's scroll view, tweens and sequences cost a frame at rest.

@@ -23,6 +23,7 @@
 #include "platform/audio.hpp"
 #include "platform/frontend.hpp"
 #include "platform/sprite_renderer.hpp"
+#include "platform/sprites.hpp"
 #include "shell/friend_colours.hpp"
 #include "platform/tween.hpp"
 #include "platform/ui.hpp"
@@ -175,8 +176,10 @@ bool GameApp::init(const GameOptions& options, std::string& error) {
     return true;
 }
 
+std::string GameApp::firstSceneName() const { return options_.scene.empty() ? manifest_.startScene : options_.scene; }
+
 bool GameApp::loadFirstScene() {
-    const std::string first = options_.scene.empty() ? manifest_.startScene : options_.scene;
+    const std::string first = firstSceneName();
     std::string err;
     if (!engine_->loadSceneNow(first, &err)) {
         spdlog::error("{}", err);
@@ -247,6 +250,17 @@ std::unique_ptr<GameFrontend> GameFrontend::open(GameApp& app, Kind kind, std::s
     fo.renderer.portraitHint = "Turn your device sideways to play!";
     fo.debugOverlay = app.options().debugOverlay;
     fo.frameTime = app.options().frameTime;
+    if (kind == Kind::Window) {
+        // Sprites are kept on disk between runs (under --data-dir when one is given, so a run
+        // with a folder of its own leaves the player's cache alone), and the first scene's are
+        // made while the window opens.
+        fo.beforeWindow = [&app](Renderer& r, Vec2 area) {
+            r.sprites().setDiskCache(app.options().dataDir.empty() ? spriteCacheFolder()
+                                                                   : app.dataDir() / "cache" / "sprites");
+            app.engine().setScreenSize(area);
+            r.prewarm(app.engine(), app.firstSceneName());
+        };
+    }
     auto fe = kind == Kind::Window ? createWindowFrontend(fo, error) : createHeadlessFrontend(fo, error);
     if (!fe) return nullptr;
     return std::unique_ptr<GameFrontend>(new GameFrontend(std::move(fe), app.engine()));

@@ -56,6 +56,7 @@ public:
     const std::filesystem::path& dataDir() const { return dataDir_; }
     // Loads the first scene; false (and logged) when it cannot be built.
     bool loadFirstScene();
+    std::string firstSceneName() const;  // --scene, else the content's start scene
     void frame() { engine_->runFrameSeconds(options_.frameTime); }
 
 private:

@@ -129,6 +129,7 @@ public:
 
     // --- scenes -----------------------------------------------------------------------
     void setSceneProvider(SceneProvider p) { provider_ = std::move(p); }
+    const SceneProvider& sceneProvider() const { return provider_; }
     void setSceneList(std::vector<std::string> names) { sceneList_ = std::move(names); }
     const std::vector<std::string>& sceneList() const { return sceneList_; }
     // Asks for a scene change at the end of this frame (as a game's "load scene" does).

@@ -194,6 +194,11 @@ public:
             w = std::max(1, static_cast<int>(ref_.x * k));
             h = std::max(1, static_cast<int>(ref_.y * k));
         }
+        renderer_ = std::make_unique<Renderer>(nullptr, rendererOptions(o));
+        if (o.beforeWindow) {
+            const SDL_Rect a = gameArea(w, h);
+            o.beforeWindow(*renderer_, {static_cast<float>(a.w), static_cast<float>(a.h)});
+        }
         window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
@@ -213,7 +218,7 @@ public:
         }
         SDL_RendererInfo info;
         if (SDL_GetRendererInfo(sdl_, &info) == 0) spdlog::info("window: {}x{}, drawing with {}", w, h, info.name);
-        renderer_ = std::make_unique<Renderer>(sdl_, rendererOptions(o));
+        renderer_->retarget(sdl_);
         renderer_->setDebugOverlay(o.debugOverlay);
         updateArea();
         last_ = SDL_GetPerformanceCounter();

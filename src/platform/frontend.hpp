@@ -38,6 +38,10 @@ struct FrontendOptions {
     double frameTime = 1.0 / 60;       // headless: game time per frame; window: the shortest frame
     bool vsync = true;
     RendererOptions renderer;          // its contentDir is taken from above when empty
+    // Window: called with the renderer (not drawing anywhere yet) and the game area's size
+    // before the window and its drawing device are made, which takes a while (a GL context):
+    // the first scene's pictures can be got ready meanwhile (Renderer::prewarm).
+    std::function<void(Renderer&, Vec2 gameArea)> beforeWindow;
 };
 
 class Frontend {

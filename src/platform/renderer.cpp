@@ -35,6 +35,7 @@
 #include "platform/http.hpp"
 #include "platform/particles.hpp"
 #include "platform/physics.hpp"
+#include "platform/scene_loader.hpp"
 #include "platform/sprite_renderer.hpp"
 #include "platform/sprites.hpp"
 #include "platform/ui.hpp"
@@ -49,6 +50,17 @@ std::filesystem::path defaultTextFont() {
     return kTextFontCandidates[std::size(kTextFontCandidates) - 1];  // says itself what is missing
 }
 
+
+namespace {
+
+std::optional<std::string>& prewarmRequest() {
+    static std::optional<std::string> name;
+    return name;
+}
+
+}  // namespace
+
+void prewarmScene(std::string name) { prewarmRequest() = std::move(name); }
 
 namespace {
 
@@ -261,6 +273,11 @@ struct Renderer::Impl {
     float kx = 1, ky = 1;
     Camera* cam = nullptr;
     std::optional<SDL_Rect> clip;
+
+    // While a scene built aside is walked: its roots, and where its rasters are listed (the
+    // walk then draws nothing).
+    const std::vector<GameObject*>* aside = nullptr;
+    std::vector<SpriteRequest>* collecting = nullptr;
 
     Impl(SDL_Renderer* target, RendererOptions o)
         : r(target), opt(std::move(o)), lib(opt.contentDir / "sprites", kSpriteRasterCap) {
@@ -532,6 +549,11 @@ struct Renderer::Impl {
             pw = std::max(1.0f, pw * k);
             ph = std::max(1.0f, ph * k);
         }
+        if (collecting) {
+            const int w = std::max(1, static_cast<int>(std::lround(pw))), h = std::max(1, static_cast<int>(std::lround(ph)));
+            collecting->push_back({name, w, h, part ? std::optional<std::array<float, 4>>(*part) : std::nullopt});
+            return nullptr;
+        }
         auto& list = spriteTex[name];
         Tex* best = nullptr;
         float bestErr = kSizeTolerance;
@@ -644,7 +666,7 @@ struct Renderer::Impl {
         const SDL_Rect want = c ? *c : area;
         if (clip && clip->x == want.x && clip->y == want.y && clip->w == want.w && clip->h == want.h) return;
         clip = want;
-        SDL_RenderSetClipRect(r, &want);
+        if (!collecting) SDL_RenderSetClipRect(r, &want);
     }
 
     // ---- primitives -------------------------------------------------------------------------
@@ -877,11 +899,48 @@ struct Renderer::Impl {
             drawTiled(name, q, size, {native->x / kPixelsPerUnit, native->y / kPixelsPerUnit}, c);
         } else if (Tex* mt = sr.maskInteraction == SpriteMaskInteraction::VisibleOutsideMask ? maskedTexture(sr, name, q) : nullptr) {
             drawQuad(*mt, q, {0, 0, mt->w, mt->h}, c);
+        } else if (const auto crop = visiblePart(q)) {
+            Tex* t = spriteTexture(name, crop->w, crop->h, &crop->part);
+            if (t) drawQuad(*t, crop->quad, {0, 0, t->w, t->h}, c);
         } else {
             Tex* t = spriteTexture(name, length(q.tr - q.tl), length(q.bl - q.tl));
             if (t) drawQuad(*t, q, {0, 0, t->w, t->h}, c);
         }
         ++st.sprites;
+    }
+
+    // The raster cap: a world picture too large to rasterise whole (a backdrop on a tall phone
+    // screen, where the camera keeps its height) is rasterised only where it shows, at the size
+    // it shows, instead of whole (clamped, blurred) and stretched on every frame. The part is
+    // rounded out to sixteenths of the picture, so a picture that moves makes a new raster
+    // only now and then. Only upright rectangles; a picture within the cap is drawn whole as
+    // before (a part is not cut on the whole raster's pixel grid, so its edges could move by
+    // a fraction of a pixel).
+    struct Crop {
+        std::array<float, 4> part;  // x, y, width, height shares of the picture, y down
+        Quad quad;                  // where that part goes
+        float w, h;                 // its size in pixels
+    };
+    std::optional<Crop> visiblePart(const Quad& q) const {
+        const float qw = length(q.tr - q.tl), qh = length(q.bl - q.tl);
+        if (!(std::max(qw, qh) > static_cast<float>(kMaxSpriteSide))) return std::nullopt;
+        if (std::fabs(q.tl.x - q.bl.x) > 0.01f || std::fabs(q.tl.y - q.tr.y) > 0.01f) return std::nullopt;
+        const SDL_FRect b = q.bounds();
+        const float x0 = std::max(b.x, static_cast<float>(area.x)), x1 = std::min(b.x + b.w, static_cast<float>(area.x + area.w));
+        const float y0 = std::max(b.y, static_cast<float>(area.y)), y1 = std::min(b.y + b.h, static_cast<float>(area.y + area.h));
+        if (!(x1 > x0) || !(y1 > y0)) return std::nullopt;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        if (!uvOf(q, {x0, y0}, u0, v0) || !uvOf(q, {x1, y1}, u1, v1)) return std::nullopt;
+        if (u0 > u1) std::swap(u0, u1);
+        if (v0 > v1) std::swap(v0, v1);
+        constexpr float g = 1.0f / 16;
+        u0 = std::clamp(std::floor(u0 / g) * g, 0.0f, 1.0f);
+        v0 = std::clamp(std::floor(v0 / g) * g, 0.0f, 1.0f);
+        u1 = std::clamp(std::ceil(u1 / g) * g, 0.0f, 1.0f);
+        v1 = std::clamp(std::ceil(v1 / g) * g, 0.0f, 1.0f);
+        if (!(u1 > u0) || !(v1 > v0) || (u1 - u0 >= 1 && v1 - v0 >= 1)) return std::nullopt;
+        return Crop{{u0, 1 - v1, u1 - u0, v1 - v0}, {q.at(u0, v0), q.at(u0, v1), q.at(u1, v1), q.at(u1, v0)},
+                    qw * (u1 - u0), qh * (v1 - v0)};
     }
 
     // ---- masks ------------------------------------------------------------------------------
@@ -1210,9 +1269,9 @@ struct Renderer::Impl {
     void drawWorld() {
         using Item = WorldItem;
         items.clear();
-        findMasks();
+        if (!collecting) findMasks();
         std::size_t index = 0;
-        for (GameObject* o : e->allObjects(false)) {
+        for (GameObject* o : aside ? objectsAside() : e->allObjects(false)) {
             int order = 0;
             bool haveOrder = false;
             for (const auto& cp : o->components()) {
@@ -1224,6 +1283,7 @@ struct Renderer::Impl {
             }
             for (const auto& cp : o->components())
                 if (auto* ps = as<ParticleSystem>(cp.get()); ps && ps->enabled() && !ps->particles().empty()) {
+                    if (collecting) continue;
                     if (Canvas* ui = o->getComponent<RectTransform>() ? Canvas::of(*o) : nullptr) uiParticles.push_back({ps, ui});
                     else items.push_back({order, index++, nullptr, ps});
                 }
@@ -1236,7 +1296,61 @@ struct Renderer::Impl {
             else drawParticles(*it.particles);
         }
         items.clear();
-        dropIdleMasked();
+        if (!collecting) dropIdleMasked();
+    }
+
+    // The objects of the scene built aside that a frame would draw (active in its tree).
+    std::vector<GameObject*> objectsAside() const {
+        std::vector<GameObject*> out;
+        std::function<void(GameObject&)> walk = [&](GameObject& o) {
+            if (!o.activeSelf()) return;
+            out.push_back(&o);
+            for (auto& c : o.children()) walk(*c);
+        };
+        for (GameObject* root : *aside) walk(*root);
+        return out;
+    }
+
+    // Its camera, chosen as Engine::mainCamera chooses.
+    Camera* cameraAside() const {
+        Camera* first = nullptr;
+        for (GameObject* o : objectsAside())
+            if (auto* c = o->getComponent<Camera>(); c && c->enabled()) {
+                if (o->tag() == "MainCamera") return c;
+                if (!first) first = c;
+            }
+        return first;
+    }
+
+    // The rasters the scene built aside draws first, each once, in drawing order.
+    std::vector<SpriteRequest> collectAside(const std::vector<GameObject*>& roots) {
+        std::vector<SpriteRequest> out;
+        const RenderStats saved = st;
+        const auto savedClip = clip;
+        Camera* savedCam = cam;
+        aside = &roots;
+        collecting = &out;
+        // What waking does to the layout, parents first as objects wake: a root canvas gets
+        // its rectangle and its size for this screen, content positions are placed.
+        for (GameObject* o : objectsAside()) {
+            if (auto* cv = o->getComponent<Canvas>(); cv && cv->isRootCanvas()) {
+                if (!o->getComponent<RectTransform>()) o->addComponent<RectTransform>();
+                cv->refresh();
+            }
+            if (const auto* rt = o->getComponent<RectTransform>()) rt->settle();
+        }
+        cam = cameraAside();
+        if (cam && screen.x > 0 && screen.y > 0) drawWorld();
+        if (screen.x > 0 && screen.y > 0) drawUi();
+        aside = nullptr;
+        collecting = nullptr;
+        cam = savedCam;
+        clip = savedClip;
+        st = saved;
+        std::vector<SpriteRequest> unique;
+        for (SpriteRequest& req : out)
+            if (std::find(unique.begin(), unique.end(), req) == unique.end()) unique.push_back(std::move(req));
+        return unique;
     }
 
     // ---- UI ---------------------------------------------------------------------------------
@@ -1291,6 +1405,7 @@ struct Renderer::Impl {
             t = spriteTexture(img.sprite, length(q.tr - q.tl), length(q.bl - q.tl), cropped ? &part : nullptr);
             if (!t) return;
         }
+        if (collecting) return;
         ++st.uiElements;
         if (fill <= 0) return;
         const int tw = t ? t->w : 1, th = t ? t->h : 1;
@@ -1325,6 +1440,12 @@ struct Renderer::Impl {
         if (c.a == 0 || !(rc.width > 0) || !(rc.height > 0)) return;
         const Quad q = uiQuad(*el.rect, el.canvas, rc);
         if (!q.finiteAll() || !overlaps(q.bounds(), clip ? *clip : area)) return;
+        if (collecting) {
+            if (!raw.texture.empty() && !isPictureName(raw.texture) && !web::isWebPictureName(raw.texture) &&
+                !pictures.count(raw.texture))
+                spriteTexture(raw.texture, length(q.tr - q.tl), length(q.bl - q.tl));
+            return;
+        }
         ++st.uiElements;
         if (raw.texture.empty()) {
             fillQuad(q, c);
@@ -1358,6 +1479,7 @@ struct Renderer::Impl {
     }
 
     void drawText(const UiDrawList::Element& el, Text& text) {
+        if (collecting) return;
         const Rect rc = el.rect->rect();
         const SDL_Color c = sdlColor(text.color, el.groupAlpha);
         if (c.a == 0 || text.text.empty() || !(rc.width > 0) || !(rc.height > 0)) return;
@@ -1379,11 +1501,12 @@ struct Renderer::Impl {
     }
 
     void drawUi() {
-        const UiDrawList list = UiDrawList::build(*e);
+        const UiDrawList list = aside ? UiDrawList::build(*aside) : UiDrawList::build(*e);
         list.refreshCanvases();
-        if (!list.elements().empty()) flushFill();
+        if (!list.elements().empty() && !collecting) flushFill();
         for (const auto& el : list.elements()) {
-            if (!el.graphic->isActiveAndEnabled()) continue;
+            // Built aside, nothing is live: the walk itself skipped what is inactive.
+            if (collecting ? !el.graphic->enabled() : !el.graphic->isActiveAndEnabled()) continue;
             const auto want = clipFor(el);
             setClip(want);
             if (want && (want->w <= 0 || want->h <= 0)) continue;
@@ -1392,6 +1515,7 @@ struct Renderer::Impl {
             else if (auto* txt = as<Text>(el.graphic)) drawText(el, *txt);
         }
         setClip(std::nullopt);
+        if (collecting) return;
         for (auto [ps, canvas] : uiParticles) drawParticles(*ps, canvas);
         uiParticles.clear();
     }
@@ -1527,6 +1651,72 @@ struct Renderer::Impl {
         }
     }
 
+    // The textures of a scene being prewarmed, made from its rasters as they come in, a few
+    // milliseconds' worth after each frame, so its first frame uploads nothing either.
+    std::vector<SpriteRequest> texturesAhead;
+    void makeTexturesAhead() {
+        if (texturesAhead.empty() || !r) return;
+        constexpr double kBudgetMs = 3.0;
+        const Uint64 start = SDL_GetPerformanceCounter();
+        const double perMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+        std::vector<SpriteRequest> later;
+        for (std::size_t i = 0; i < texturesAhead.size(); ++i) {
+            SpriteRequest& want = texturesAhead[i];
+            if (static_cast<double>(SDL_GetPerformanceCounter() - start) / perMs > kBudgetMs) {
+                later.insert(later.end(), std::make_move_iterator(texturesAhead.begin() + static_cast<std::ptrdiff_t>(i)),
+                             std::make_move_iterator(texturesAhead.end()));
+                break;
+            }
+            std::array<int, 4> share{0, 0, 4096, 4096};
+            if (want.part)
+                for (std::size_t k = 0; k < 4; ++k) share[k] = static_cast<int>(std::lround(clamp01((*want.part)[k]) * 4096));
+            auto& list = spriteTex[want.name];
+            const bool made = std::any_of(list.begin(), list.end(), [&](const Tex& t) {
+                return t.part == share && t.reqW == want.w && t.reqH == want.h;
+            });
+            if (made) continue;
+            bool pending = false;
+            SDL_Surface* s = lib.ready(want, &pending);
+            if (!s) {
+                if (pending) later.push_back(std::move(want));
+                continue;
+            }
+            SDL_Texture* tex = makeTexture(s);
+            if (!tex) continue;
+            Tex t{tex, want.w, want.h, s->w, s->h, frame, static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h) * 4,
+                  allOpaque(s), share, {}, {}, {}};
+            texBytes += t.bytes;
+            list.push_back(std::move(t));
+        }
+        texturesAhead = std::move(later);
+    }
+
+    // Builds the scene aside (quietly: its real load reports what is wrong with it), lists what
+    // its first frame draws at the current screen and hands that to the library's worker.
+    Renderer::Prewarm prewarm(Engine& engine, const std::string& scene) {
+        Renderer::Prewarm result;
+        const SceneProvider& provider = engine.sceneProvider();
+        if (!provider) return result;
+        SceneBuild build;
+        std::string error;
+        {
+            const SceneLoader::QuietBuilds quiet;
+            if (!provider(engine, scene, build, error)) {
+                spdlog::debug("pictures of scene '{}' not made ahead: {}", scene, error);
+                return result;
+            }
+        }
+        result.built = true;
+        std::vector<GameObject*> roots;
+        for (auto& root : build.roots) roots.push_back(root.get());
+        syncStyles();
+        const std::vector<SpriteRequest> wanted = collectAside(roots);
+        result.rasters = wanted.size();
+        lib.prefetch(wanted);
+        texturesAhead = wanted;
+        return result;
+    }
+
     std::size_t spriteTexCount() const {
         std::size_t n = 0;
         for (auto& [k, list] : spriteTex) n += list.size();
@@ -1562,6 +1752,11 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
     m.ky = m.screen.y > 0 ? static_cast<float>(area.h) / m.screen.y : 1;
     m.cam = e.mainCamera();
     m.clip.reset();
+    if (auto& asked = prewarmRequest()) {
+        const std::string scene = std::move(*asked);
+        asked.reset();
+        if (!scene.empty()) m.prewarm(e, scene);
+    }
     SDL_RenderSetViewport(m.r, nullptr);
     SDL_RenderSetClipRect(m.r, nullptr);
 
@@ -1597,6 +1792,7 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
         }
         SDL_RenderSetViewport(m.r, nullptr);
     }
+    m.makeTexturesAhead();
     m.sweep();
     m.e = nullptr;
     m.cam = nullptr;
@@ -1649,6 +1845,20 @@ std::optional<Vec2> Renderer::measureText(const std::string& text, int px, int w
     SDL_FreeSurface(s);
     if (m.textSizes.size() > 4096) m.textSizes.clear();  // a bound, not a cache policy: sizes are cheap to redo
     return m.textSizes[key] = size;
+}
+
+Renderer::Prewarm Renderer::prewarm(Engine& e, const std::string& scene) {
+    Impl& m = *impl_;
+    // The frame's mapping, for a game area that is the engine's whole screen.
+    const Vec2 s = e.screenSize();
+    m.e = &e;
+    m.screen = s;
+    m.area = {0, 0, static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y))};
+    m.kx = m.ky = 1;
+    m.clip.reset();
+    const Prewarm p = m.prewarm(e, scene);
+    m.e = nullptr;
+    return p;
 }
 
 SpriteLibrary& Renderer::sprites() { return impl_->lib; }

@@ -25,6 +25,15 @@
 // whose stylesheet changed.
 // Text is rendered once per (string, size, wrap width, alignment) the same way.
 //
+// Getting a scene's pictures ready (prewarm). Before a scene starts, its file is built aside
+// (not live: nothing of it runs), its canvases are laid out for the current screen, and the
+// same walk that draws a frame lists each sprite at the pixel size (and part) it will be drawn
+// at; the sprite library's worker makes those rasters while the current scene goes on. Game
+// code asks for it with prewarmScene(name) (the loading screen, for the scene it leads to); the
+// renderer that draws next takes the request. A scene that cannot be built prewarms nothing
+// and says nothing (its real load says why). What the scene changes when it starts (a picture
+// swapped, an object shown) is drawn at its first frame as before.
+//
 // Bad content draws something visible and says so once: a missing sprite or picture is the
 // magenta checker, a missing font means no text (one log line), never a crash.
 #pragma once
@@ -55,6 +64,10 @@ inline constexpr const char* kTextFontCandidates[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
 };
 std::filesystem::path defaultTextFont();
+
+// Asks the renderer that draws the next frame to get this scene's pictures ready (see above);
+// an empty name takes back a request not yet taken.
+void prewarmScene(std::string name);
 
 struct RendererOptions {
     // <contentDir>/sprites holds the sprites; raw images name picture files relative to it.
@@ -111,6 +124,15 @@ public:
     bool debugOverlay() const { return debug_; }
     // What the debug overlay shows as the frame rate (the front-end measures it).
     void setFramesPerSecond(double fps) { fps_ = fps; }
+
+    // Builds the scene aside and has its rasters made for a game area of `screen` pixels (the
+    // engine's screen size, which is what the scene will be drawn at); returns what it asked
+    // for (empty when the scene cannot be built).
+    struct Prewarm {
+        bool built = false;
+        std::size_t rasters = 0;  // distinct (sprite, size, part) the scene draws first
+    };
+    Prewarm prewarm(Engine& e, const std::string& scene);
 
     SpriteLibrary& sprites();
     RenderStats stats() const;

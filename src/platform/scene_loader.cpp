@@ -2141,12 +2141,19 @@ bool SceneLoader::buildFromText(Engine& engine, std::string_view text, const std
     return buildText(engine, limits_, contentDir_, text, fileLabel, expected, out, err);
 }
 
+namespace {
+thread_local int quietBuilds = 0;
+}  // namespace
+
+SceneLoader::QuietBuilds::QuietBuilds() { ++quietBuilds; }
+SceneLoader::QuietBuilds::~QuietBuilds() { --quietBuilds; }
+
 SceneProvider SceneLoader::provider() const {
     return [loader = *this](Engine& engine, const std::string& name, SceneBuild& out, std::string& error) {
         ContentError ce;
         if (loader.build(engine, name, out, ce)) return true;
         error = ce.text();
-        spdlog::error("{}", error);
+        if (quietBuilds == 0) spdlog::error("{}", error);
         return false;
     };
 }

@@ -80,8 +80,17 @@ public:
     bool buildFromText(Engine& engine, std::string_view text, const std::string& fileLabel, SceneBuild& out,
                        ContentError& err) const;
 
-    // For Engine::setSceneProvider: builds by name and logs a failure with spdlog::error.
+    // For Engine::setSceneProvider: builds by name and logs a failure with spdlog::error
+    // (not while a QuietSceneBuilds lives on this thread).
     SceneProvider provider() const;
+
+    // A scene built aside to get its pictures ready: its failure is the real load's to report.
+    struct QuietBuilds {
+        QuietBuilds();
+        ~QuietBuilds();
+        QuietBuilds(const QuietBuilds&) = delete;
+        QuietBuilds& operator=(const QuietBuilds&) = delete;
+    };
 
     // Loadable scenes: the *.json files in scenes/ with a valid scene name, sorted.
     std::vector<std::string> sceneNames() const;

@@ -15,7 +15,13 @@
 //   so a key stays three words and one. A sprite keeps its file's bytes and parses them again
 //   (a few KiB, well under a millisecond) when it is drawn under a stylesheet its current
 //   document was not made for.
+// - The worker (prefetch, disk writes) gets jobs that carry everything they need by value:
+//   the sprite's bytes, the stylesheet's text, the size. It parses its own handle, so no
+//   librsvg object is ever used on two threads. Only the job queue is shared, under one mutex.
+//   A job is queued, then running, then done; the main thread takes done jobs into the cache.
 #include "platform/sprites.hpp"
+
+#include "platform/file_write.hpp"
 
 #include <SDL.h>
 #include <cairo.h>
@@ -23,9 +29,15 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <list>
@@ -252,7 +264,211 @@ struct StringHash {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
+
+// ---- the disk cache's files --------------------------------------------------------------
+//
+// A file: the magic, the raster's key (a hash of everything that decides its pixels), width,
+// height, the payload's length and a checksum of the payload (64-bit little-endian numbers but
+// the sizes, 32-bit), then the payload: tokens of 32-bit words, a count with the top bit set
+// followed by one pixel repeated that often, or a count followed by that many pixels.
+
+constexpr char kRasterMagic[8] = {'S', 'P', 'A', 'R', 'A', 'S', 'T', '1'};
+constexpr std::size_t kRasterHeader = 8 + 8 + 4 + 4 + 8 + 8;
+// Bump when rasterising changes what it draws: old files then stop matching.
+constexpr std::uint64_t kRasterVersion = 1;
+
+std::uint64_t hashBytes(const void* data, std::size_t n, std::uint64_t h = 0xcbf29ce484222325ull) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h;
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+std::uint64_t get(const std::uint8_t* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// Pixels (w x h, rows packed) to the file's bytes.
+std::vector<std::uint8_t> encodeRaster(std::uint64_t key, int w, int h, const std::vector<std::uint32_t>& px) {
+    std::vector<std::uint32_t> tok;
+    tok.reserve(px.size() / 4 + 16);
+    const std::size_t n = px.size();
+    constexpr std::size_t kMaxCount = 0x7fffffff;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && px[j] == px[i] && j - i < kMaxCount) ++j;
+        if (j - i >= 3) {
+            tok.push_back(0x80000000u | static_cast<std::uint32_t>(j - i));
+            tok.push_back(px[i]);
+            i = j;
+            continue;
+        }
+        std::size_t k = i;
+        while (k < n && k - i < kMaxCount && !(k + 2 < n && px[k] == px[k + 1] && px[k] == px[k + 2])) ++k;
+        tok.push_back(static_cast<std::uint32_t>(k - i));
+        tok.insert(tok.end(), px.begin() + static_cast<std::ptrdiff_t>(i), px.begin() + static_cast<std::ptrdiff_t>(k));
+        i = k;
+    }
+    std::vector<std::uint8_t> out(kRasterMagic, kRasterMagic + sizeof kRasterMagic);
+    out.reserve(kRasterHeader + tok.size() * 4);
+    const std::size_t payload = tok.size() * 4;
+    put64(out, key);
+    put32(out, static_cast<std::uint32_t>(w));
+    put32(out, static_cast<std::uint32_t>(h));
+    put64(out, payload);
+    put64(out, hashBytes(tok.data(), payload));
+    const std::size_t at = out.size();
+    out.resize(at + payload);
+    std::memcpy(out.data() + at, tok.data(), payload);
+    return out;
+}
+
+// The file's pixels into surf (w x h, rows packed), or false when the file is not exactly
+// this raster's.
+bool decodeRaster(const std::vector<std::uint8_t>& file, std::uint64_t key, SDL_Surface* surf) {
+    if (file.size() < kRasterHeader || std::memcmp(file.data(), kRasterMagic, sizeof kRasterMagic) != 0) return false;
+    const std::uint8_t* p = file.data() + 8;
+    if (get(p, 8) != key || get(p + 8, 4) != static_cast<std::uint64_t>(surf->w) ||
+        get(p + 12, 4) != static_cast<std::uint64_t>(surf->h))
+        return false;
+    const std::uint64_t payload = get(p + 16, 8);
+    if (payload % 4 != 0 || payload != file.size() - kRasterHeader) return false;
+    if (get(p + 24, 8) != hashBytes(file.data() + kRasterHeader, payload)) return false;
+    std::vector<std::uint32_t> tok(payload / 4);
+    std::memcpy(tok.data(), file.data() + kRasterHeader, payload);
+    auto* px = static_cast<std::uint32_t*>(surf->pixels);
+    const std::size_t n = static_cast<std::size_t>(surf->w) * static_cast<std::size_t>(surf->h);
+    std::size_t i = 0, t = 0;
+    while (t < tok.size()) {
+        const std::uint32_t head = tok[t++];
+        const std::size_t c = head & 0x7fffffffu;
+        if (c == 0 || c > n - i) return false;
+        if (head & 0x80000000u) {
+            if (t >= tok.size()) return false;
+            std::fill_n(px + i, c, tok[t++]);
+        } else {
+            if (c > tok.size() - t) return false;
+            std::memcpy(px + i, tok.data() + t, c * 4);
+            t += c;
+        }
+        i += c;
+    }
+    return i == n;
+}
+
+fs::path rasterFile(const fs::path& dir, std::uint64_t key) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.raster", static_cast<unsigned long long>(key));
+    return dir / name;
+}
+
+// The raster from the disk cache into a new surface, or null.
+SDL_Surface* readRaster(const fs::path& dir, std::uint64_t key, int w, int h) {
+    const fs::path file = rasterFile(dir, key);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    // Never larger than the raw pixels and a token per pixel.
+    const std::uintmax_t most = kRasterHeader + static_cast<std::uintmax_t>(w) * static_cast<std::uintmax_t>(h) * 8 + 16;
+    if (ec || size < kRasterHeader || size > most) return nullptr;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return nullptr;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    const bool read = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    if (!read) return nullptr;
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surf) return nullptr;
+    if (surf->pitch != w * 4 || !decodeRaster(bytes, key, surf)) {
+        SDL_FreeSurface(surf);
+        return nullptr;
+    }
+    SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
+    return surf;
+}
+
+// The pixels of a surface, rows packed (empty when it is not a plain 32-bit surface).
+std::vector<std::uint32_t> packedPixels(const SDL_Surface* s) {
+    std::vector<std::uint32_t> px;
+    if (!s || s->format->BytesPerPixel != 4) return px;
+    px.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
+    for (int y = 0; y < s->h; ++y)
+        std::memcpy(px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s->w),
+                    static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch, static_cast<std::size_t>(s->w) * 4);
+    return px;
+}
+
+// Removes the oldest files while the folder holds more than `cap` bytes of rasters.
+void trimRasterFolder(const fs::path& dir, std::uintmax_t cap) {
+    std::error_code ec;
+    std::vector<std::pair<fs::file_time_type, std::pair<fs::path, std::uintmax_t>>> files;
+    std::uintmax_t total = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fe;
+        if (it->path().extension() != ".raster" || !it->is_regular_file(fe)) continue;
+        const std::uintmax_t size = it->file_size(fe);
+        const auto when = it->last_write_time(fe);
+        if (fe) continue;
+        total += size;
+        files.push_back({when, {it->path(), size}});
+    }
+    if (total <= cap) return;
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [when, f] : files) {
+        if (total <= cap / 4 * 3) break;
+        std::error_code re;
+        if (fs::remove(f.first, re)) total -= f.second;
+    }
+}
+
+// A part in shares to 1/4096, each at least one step wide and inside the document.
+std::array<int, 4> quantisePart(const std::array<float, 4>& part) {
+    auto q = [](float v) { return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 4096)) : 0; };
+    std::array<int, 4> p{std::min(q(part[0]), 4095), std::min(q(part[1]), 4095), q(part[2]), q(part[3])};
+    p[2] = std::clamp(p[2], 1, 4096 - p[0]);
+    p[3] = std::clamp(p[3], 1, 4096 - p[1]);
+    return p;
+}
+
+// The worker's own parse: nothing logged (the main thread reports what goes wrong when it
+// draws the same raster itself).
+HandlePtr parseQuiet(const std::string& bytes, const std::string& css) {
+    GError* err = nullptr;
+    HandlePtr handle(rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &err));
+    if (err) g_clear_error(&err);
+    if (!handle) return nullptr;
+    rsvg_handle_set_dpi(handle.get(), kSvgDpi);
+    if (!css.empty() &&
+        !rsvg_handle_set_stylesheet(handle.get(), reinterpret_cast<const guint8*>(css.data()), css.size(), &err)) {
+        if (err) g_clear_error(&err);
+        return nullptr;
+    }
+    if (err) g_clear_error(&err);
+    return handle;
+}
+
 }  // namespace
+
+fs::path spriteCacheFolder() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/') return fs::path(xdg) / "spagame" / "sprites";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return fs::path(home) / ".cache" / "spagame" / "sprites";
+    return {};
+}
 
 SpriteNameParts splitSpriteName(std::string_view name) {
     const std::size_t at = name.find('@');
@@ -367,6 +583,7 @@ struct SpriteLibrary::Impl {
         std::string bytes;   // the file, to parse again under another stylesheet
         HandlePtr handle;
         int handleCss = 0;   // the stylesheet the handle was made with
+        std::uint64_t bytesHash = 0;  // of the file, for the disk cache's keys
         bool sizeReported = false;
         bool memoryReported = false;
         bool styleReported = false;
@@ -402,6 +619,294 @@ struct SpriteLibrary::Impl {
     std::vector<const std::string*> cssTexts{&cssIds.begin()->first};  // by id
     std::set<std::string, std::less<>> refusedReported;  // "<style>\n<css>" already logged
 
+    // ---- the worker: prefetched rasters and disk writes ----
+    struct Job {
+        enum Kind { Raster, Write, Trim } kind = Raster;
+        Key key{};
+        std::string bytes, css;
+        std::optional<Vec2> native;
+        bool placeholder = false;
+        int w = 0, h = 0;
+        std::array<int, 4> part{};
+        fs::path dir;              // the disk cache (empty: none)
+        std::uint64_t diskKey = 0;
+        std::vector<std::uint32_t> pixels;  // what a Write job writes
+        // Results, read by the main thread once the job is done.
+        SDL_Surface* surface = nullptr;
+        bool fromDisk = false, wrote = false, writeFailed = false;
+        std::string writeError;
+        int state = 0;  // 0 queued, 1 running, 2 done (under the worker's mutex)
+    };
+    struct Worker {
+        std::mutex m;
+        std::condition_variable wake, doneCv;
+        std::deque<std::shared_ptr<Job>> queue;
+        std::vector<std::shared_ptr<Job>> done;
+        std::atomic<std::size_t> doneCount{0};
+        bool running = false, stop = false;
+        std::thread thread;
+
+        void loop() {
+            for (;;) {
+                std::shared_ptr<Job> j;
+                {
+                    std::unique_lock lock(m);
+                    wake.wait(lock, [&] { return stop || !queue.empty(); });
+                    if (stop) return;
+                    j = queue.front();
+                    queue.pop_front();
+                    j->state = 1;
+                    running = true;
+                }
+                run(*j);
+                {
+                    std::lock_guard lock(m);
+                    if (j->kind == Job::Raster) writeAfter(*j);
+                    j->state = 2;
+                    running = false;
+                    done.push_back(j);
+                    doneCount.store(done.size(), std::memory_order_release);
+                }
+                doneCv.notify_all();
+            }
+        }
+        ~Worker() {
+            {
+                std::lock_guard lock(m);
+                stop = true;
+            }
+            wake.notify_all();
+            if (thread.joinable()) thread.join();
+            for (auto& j : done) SDL_FreeSurface(j->surface);
+        }
+
+        static void write(Job& j, const std::vector<std::uint32_t>& px) {
+            std::error_code ec;
+            fs::create_directories(j.dir, ec);
+            const std::vector<std::uint8_t> bytes = encodeRaster(j.diskKey, j.w, j.h, px);
+            j.wrote = replaceFile(
+                rasterFile(j.dir, j.diskKey),
+                [&](std::FILE* f, std::string& why) {
+                    if (std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size()) return true;
+                    why = "short write";
+                    return false;
+                },
+                j.writeError);
+            j.writeFailed = !j.wrote;
+        }
+
+        static void run(Job& j) {
+            if (j.kind == Job::Trim) return trimRasterFolder(j.dir, kSpriteDiskCacheBytes);
+            if (j.kind == Job::Write) {
+                write(j, j.pixels);
+                j.pixels = {};
+                return;
+            }
+            if (j.diskKey) {
+                j.surface = readRaster(j.dir, j.diskKey, j.w, j.h);
+                if ((j.fromDisk = j.surface != nullptr)) return;
+            }
+            SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, j.w, j.h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!surf) return;
+            SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
+            if (j.placeholder) {
+                drawPlaceholder(surf);
+            } else {
+                std::string why;
+                HandlePtr h = parseQuiet(j.bytes, j.css);
+                if (!h || !drawDocument(h.get(), j.native, j.part, surf, why)) {
+                    SDL_FreeSurface(surf);
+                    return;  // the main thread draws it itself and says what is wrong
+                }
+                unpremultiply(surf);
+            }
+            j.surface = surf;
+        }
+
+        // A raster the worker made goes to disk after every raster asked for is made: the
+        // scene waiting for them comes first.
+        void writeAfter(const Job& j) {
+            if (!j.diskKey || j.fromDisk || !j.surface) return;
+            auto w = std::make_shared<Job>();
+            w->kind = Job::Write;
+            w->dir = j.dir;
+            w->diskKey = j.diskKey;
+            w->w = j.w;
+            w->h = j.h;
+            w->pixels = packedPixels(j.surface);
+            if (!w->pixels.empty()) queue.push_back(std::move(w));
+        }
+    };
+    std::unique_ptr<Worker> worker;
+    std::unordered_map<Key, std::shared_ptr<Job>, KeyHash> inFlight;  // prefetched, not yet taken
+    fs::path disk;
+    bool diskWritable = true;
+
+    Worker& workerNow() {
+        if (!worker) {
+            worker = std::make_unique<Worker>();
+            Worker* w = worker.get();
+            worker->thread = std::thread([w] { w->loop(); });
+        }
+        return *worker;
+    }
+
+    void enqueue(std::vector<std::shared_ptr<Job>> jobs) {
+        if (jobs.empty()) return;
+        Worker& w = workerNow();
+        {
+            std::lock_guard lock(w.m);
+            for (auto& j : jobs) w.queue.push_back(std::move(j));
+        }
+        w.wake.notify_one();
+    }
+
+    std::uint64_t diskKeyOf(const Sprite& s, int css, int w, int h, const std::array<int, 4>& part) const {
+        if (disk.empty() || s.info.placeholder) return 0;
+        const std::string& text = *cssTexts[static_cast<std::size_t>(css)];
+        std::uint64_t k = hashBytes(text.data(), text.size(), kRasterVersion * 0x9e3779b97f4a7c15ull);
+        const std::uint64_t fields[] = {s.bytesHash, static_cast<std::uint64_t>(s.bytes.size()),
+                                        static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h),
+                                        static_cast<std::uint64_t>(part[0]), static_cast<std::uint64_t>(part[1]),
+                                        static_cast<std::uint64_t>(part[2]), static_cast<std::uint64_t>(part[3])};
+        k = hashBytes(fields, sizeof fields, k);
+        return k == 0 ? 1 : k;
+    }
+
+    void reportWrite(const Job& j) {
+        if (j.wrote) ++stats.diskWrites;
+        if (!j.writeFailed || !diskWritable) return;
+        diskWritable = false;
+        spdlog::warn("sprite cache: {} cannot be written ({}); pictures are drawn afresh instead", printable(disk.string()),
+                     printable(j.writeError));
+    }
+
+    void insert(const Key& k, SDL_Surface* surf) {
+        const std::size_t bytes = static_cast<std::size_t>(surf->pitch) * static_cast<std::size_t>(surf->h);
+        lru.push_front(Raster{const_cast<Sprite*>(k.sprite), k.css, k.w, k.h, k.part, surf, bytes});
+        index.emplace(k, lru.begin());
+        stats.bytes += bytes;
+        evictTo(cap, 1);
+    }
+
+    // Takes what the worker finished into the cache.
+    void collect() {
+        if (!worker || worker->doneCount.load(std::memory_order_acquire) == 0) return;
+        std::vector<std::shared_ptr<Job>> got;
+        {
+            std::lock_guard lock(worker->m);
+            got.swap(worker->done);
+            worker->doneCount.store(0, std::memory_order_release);
+        }
+        for (auto& j : got) {
+            reportWrite(*j);
+            if (j->kind != Job::Raster) continue;
+            inFlight.erase(j->key);
+            SDL_Surface* surf = std::exchange(j->surface, nullptr);
+            if (!surf) continue;
+            // Not wanted any more: made meanwhile, or the sprite turned out broken since.
+            if (index.contains(j->key) || j->key.sprite->info.placeholder != j->placeholder) {
+                SDL_FreeSurface(surf);
+                continue;
+            }
+            ++stats.prefetched;
+            if (j->fromDisk) ++stats.diskReads;
+            insert(j->key, surf);
+        }
+    }
+
+    // Waits until the worker has nothing left to do, then takes its results.
+    void waitIdle() {
+        if (!worker) return;
+        {
+            std::unique_lock lock(worker->m);
+            worker->doneCv.wait(lock, [&] { return worker->queue.empty() && !worker->running; });
+        }
+        collect();
+    }
+
+    // A raster the worker was asked for: made here when it has not started (true: the caller
+    // makes it), waited for when it is being made (false; it is then in the cache, or failed).
+    bool claim(const Key& k) {
+        const auto f = inFlight.find(k);
+        if (f == inFlight.end()) return true;
+        std::shared_ptr<Job> job = f->second;
+        {
+            std::unique_lock lock(worker->m);
+            if (job->state == 0) {
+                std::erase(worker->queue, job);
+                lock.unlock();
+                inFlight.erase(f);
+                return true;
+            }
+            worker->doneCv.wait(lock, [&] { return job->state == 2; });
+        }
+        collect();
+        return true;
+    }
+
+    void prefetch(const std::vector<SpriteRequest>& requests) {
+        collect();
+        std::vector<std::shared_ptr<Job>> jobs;
+        for (const SpriteRequest& r : requests) {
+            Sprite& s = get(r.name);
+            std::array<int, 4> part = r.part ? quantisePart(*r.part) : kWhole;
+            if (s.info.placeholder) part = kWhole;
+            const int cw = clampSide(r.w), ch = clampSide(r.h);
+            const int css = s.info.placeholder ? 0 : cssFor(s);
+            const Key k{&s, css, cw, ch, part};
+            if (index.contains(k) || inFlight.contains(k)) continue;
+            auto j = std::make_shared<Job>();
+            j->key = k;
+            j->placeholder = s.info.placeholder;
+            if (!j->placeholder) {
+                j->bytes = s.bytes;
+                j->css = *cssTexts[static_cast<std::size_t>(css)];
+                j->native = s.info.nativeSize;
+            }
+            j->w = cw;
+            j->h = ch;
+            j->part = part;
+            j->dir = disk;
+            j->diskKey = diskWritable ? diskKeyOf(s, css, cw, ch, part) : 0;
+            inFlight.emplace(k, j);
+            jobs.push_back(std::move(j));
+        }
+        enqueue(std::move(jobs));
+    }
+
+    void setDisk(fs::path dir) {
+        if (dir == disk) return;
+        disk = std::move(dir);
+        diskWritable = true;
+        if (disk.empty()) return;
+        auto trim = std::make_shared<Job>();
+        trim->kind = Job::Trim;
+        trim->dir = disk;
+        enqueue({trim});
+    }
+
+    // A raster from the disk cache on the main thread (a scene nobody prefetched), or null.
+    SDL_Surface* fromDisk(std::uint64_t diskKey, int w, int h) {
+        if (!diskKey) return nullptr;
+        SDL_Surface* surf = readRaster(disk, diskKey, w, h);
+        if (surf) ++stats.diskReads;
+        return surf;
+    }
+
+    void writeLater(std::uint64_t diskKey, SDL_Surface* surf) {
+        if (!diskKey || !diskWritable) return;
+        auto j = std::make_shared<Job>();
+        j->kind = Job::Write;
+        j->dir = disk;
+        j->diskKey = diskKey;
+        j->w = surf->w;
+        j->h = surf->h;
+        j->pixels = packedPixels(surf);
+        if (j->pixels.empty()) return;
+        enqueue({j});
+    }
+
     Impl(fs::path f, std::size_t bytes) : folder(std::move(f)), cap(bytes) {
         std::error_code ec;
         if (fs::is_directory(folder, ec)) {
@@ -414,6 +919,7 @@ struct SpriteLibrary::Impl {
     }
 
     ~Impl() {
+        worker.reset();  // joins the thread and frees what it made
         for (Raster& r : lru) SDL_FreeSurface(r.surface);
     }
     Impl(const Impl&) = delete;
@@ -451,6 +957,7 @@ struct SpriteLibrary::Impl {
         if (!handle) return refuse(s, std::move(why));
         s.info.nativeSize = documentSize(handle.get());
         s.info.styled = s.bytes.find("class=") != std::string::npos;
+        s.bytesHash = hashBytes(s.bytes.data(), s.bytes.size());
         s.handle = std::move(handle);
         s.handleCss = 0;
     }
@@ -577,22 +1084,29 @@ struct SpriteLibrary::Impl {
                          printable(s.info.name), w, h, cw, ch, kMaxSpriteSide);
         }
         const int css = s.info.placeholder ? 0 : cssFor(s);
-        if (const auto found = index.find(Key{&s, css, cw, ch, part}); found != index.end()) {
-            ++stats.hits;
-            lru.splice(lru.begin(), lru, found->second);
-            return found->second->surface;
+        const Key want{&s, css, cw, ch, part};
+        collect();
+        for (int pass = 0; pass < 2; ++pass) {
+            if (const auto found = index.find(want); found != index.end()) {
+                ++stats.hits;
+                lru.splice(lru.begin(), lru, found->second);
+                return found->second->surface;
+            }
+            if (pass == 0 && !inFlight.contains(want)) break;
+            if (pass == 0) claim(want);  // waited for the worker, or took the job back
         }
         ++stats.misses;
-        SDL_Surface* surf = rasterise(s, css, cw, ch, part);
-        if (!surf) return nullptr;
+        const std::uint64_t diskKey = diskKeyOf(s, css, cw, ch, part);
+        SDL_Surface* surf = fromDisk(diskKey, cw, ch);
+        if (!surf) {
+            surf = rasterise(s, css, cw, ch, part);
+            if (!surf) return nullptr;
+            if (!s.info.placeholder) writeLater(diskKey, surf);
+        }
         // A sprite that turned out broken while drawing is kept as a placeholder under id 0.
         const int key = s.info.placeholder ? 0 : css;
         if (s.info.placeholder) part = kWhole;
-        const std::size_t bytes = static_cast<std::size_t>(surf->pitch) * static_cast<std::size_t>(surf->h);
-        lru.push_front(Raster{&s, key, cw, ch, part, surf, bytes});
-        index.emplace(Key{&s, key, cw, ch, part}, lru.begin());
-        stats.bytes += bytes;
-        evictTo(cap, 1);
+        insert(Key{&s, key, cw, ch, part}, surf);
         return surf;
     }
 };
@@ -610,12 +1124,7 @@ const SpriteInfo& SpriteLibrary::lookup(std::string_view name) { return impl_->g
 SDL_Surface* SpriteLibrary::surface(std::string_view name, int w, int h) { return impl_->surface(name, w, h); }
 
 SDL_Surface* SpriteLibrary::surface(std::string_view name, int w, int h, const std::array<float, 4>& part) {
-    // Shares to 1/4096, each at least one step wide and inside the document.
-    auto q = [](float v) { return std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 4096)) : 0; };
-    std::array<int, 4> p{std::min(q(part[0]), 4095), std::min(q(part[1]), 4095), q(part[2]), q(part[3])};
-    p[2] = std::clamp(p[2], 1, 4096 - p[0]);
-    p[3] = std::clamp(p[3], 1, 4096 - p[1]);
-    return impl_->surface(name, w, h, p);
+    return impl_->surface(name, w, h, quantisePart(part));
 }
 
 SDL_Surface* SpriteLibrary::surface(std::string_view name, Vec2 size) {
@@ -651,6 +1160,34 @@ SpriteCacheStats SpriteLibrary::stats() const {
 
 void SpriteLibrary::resetStats() {
     impl_->stats.hits = impl_->stats.misses = impl_->stats.evictions = 0;
+    impl_->stats.prefetched = impl_->stats.diskReads = impl_->stats.diskWrites = 0;
 }
+
+void SpriteLibrary::prefetch(const std::vector<SpriteRequest>& requests) { impl_->prefetch(requests); }
+
+std::size_t SpriteLibrary::prefetchPending() const {
+    impl_->collect();
+    return impl_->inFlight.size();
+}
+
+void SpriteLibrary::finishPrefetch() { impl_->waitIdle(); }
+
+SDL_Surface* SpriteLibrary::ready(const SpriteRequest& r, bool* pending) {
+    Impl& m = *impl_;
+    m.collect();
+    Impl::Sprite& s = m.get(r.name);
+    std::array<int, 4> part = r.part ? quantisePart(*r.part) : kWhole;
+    if (s.info.placeholder) part = kWhole;
+    const Impl::Key k{&s, s.info.placeholder ? 0 : m.cssFor(s), clampSide(r.w), clampSide(r.h), part};
+    if (pending) *pending = m.inFlight.contains(k);
+    const auto found = m.index.find(k);
+    if (found == m.index.end()) return nullptr;
+    m.lru.splice(m.lru.begin(), m.lru, found->second);
+    return found->second->surface;
+}
+
+void SpriteLibrary::setDiskCache(fs::path folder) { impl_->setDisk(std::move(folder)); }
+const fs::path& SpriteLibrary::diskCache() const { return impl_->disk; }
+void SpriteLibrary::flushDiskCache() { impl_->waitIdle(); }
 
 }  // namespace spa

@@ -32,8 +32,21 @@
 // - A stylesheet we refuse (not UTF-8, unbalanced braces or comments, over 64 KiB, refused by
 //   librsvg) is logged once and used as none: the file's own colours. So is a style name that
 //   nobody defined.
+// - Prefetch: a scene about to start (the loading screen's next scene, the first scene while
+//   the window opens) names the rasters it will draw, and a worker thread of the library makes
+//   them, so the scene's first frame finds them made. The worker only reads copies of a
+//   sprite's bytes and stylesheet and draws into surfaces of its own; the cache itself is the
+//   main thread's. A finished raster joins the cache at the next call that looks into it; one
+//   asked for while it is still queued is made right away by the caller instead, one being made
+//   is waited for. Pixels are the same either way (the same drawing, the same inputs).
+// - Disk cache (optional folder): a raster is kept as a file named by a hash of the sprite's
+//   bytes, its stylesheet, the size and the part, so a changed SVG or another size is another
+//   file. A file is read back only when its header, sizes and checksum all match; a short,
+//   garbage or foreign file is drawn again and replaced. A folder that cannot be written costs
+//   the cache only (one line in the log). Files are run-length coded 32-bit pixels: flat art
+//   packs well and reads back at memory speed.
 //
-// Everything here is used from the main thread only; there is no locking.
+// The library's calls are for the main thread only; the worker shares nothing else.
 #pragma once
 
 #include <array>
@@ -46,6 +59,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/math.hpp"
 
@@ -105,10 +119,29 @@ struct SpriteInfo {
     bool styled = false;             // the file has class attributes: stylesheets apply to it
 };
 
+// A raster someone will ask for: the sprite, its pixel size and (optionally) the part shown,
+// as surface(name, w, h[, part]) would be called.
+struct SpriteRequest {
+    std::string name;
+    int w = 0, h = 0;
+    std::optional<std::array<float, 4>> part;
+    friend bool operator==(const SpriteRequest&, const SpriteRequest&) = default;
+};
+
+// Upper bound of the disk cache folder; older files go first when it is passed.
+inline constexpr std::uintmax_t kSpriteDiskCacheBytes = std::uintmax_t{256} << 20;
+
+// The raster cache folder of this user: $XDG_CACHE_HOME/spagame/sprites, else
+// ~/.cache/spagame/sprites; empty when neither is known.
+std::filesystem::path spriteCacheFolder();
+
 struct SpriteCacheStats {
     std::uint64_t hits = 0;       // surface() calls served from the cache
     std::uint64_t misses = 0;     // surface() calls that had to rasterise
     std::uint64_t evictions = 0;  // rasters dropped to stay under the cap
+    std::uint64_t prefetched = 0; // rasters the worker made (or read) that joined the cache
+    std::uint64_t diskReads = 0;  // rasters read back from the disk cache
+    std::uint64_t diskWrites = 0; // rasters written to the disk cache
     std::size_t bytes = 0;        // pixel memory held now
     std::size_t surfaces = 0;     // rasters held now
     double hitRate() const {
@@ -172,6 +205,23 @@ public:
 
     SpriteCacheStats stats() const;
     void resetStats();  // zeroes the counters; held bytes and surfaces stay
+
+    // Has the worker make these rasters (those not cached or under way already), in order.
+    void prefetch(const std::vector<SpriteRequest>& requests);
+    // Rasters asked for by prefetch that have not joined the cache yet.
+    std::size_t prefetchPending() const;
+    // The raster surface() would return for this request if it is in the cache now, else null
+    // (then *pending tells whether the worker is still making it). Never waits, never draws,
+    // counts neither hit nor miss.
+    SDL_Surface* ready(const SpriteRequest& request, bool* pending = nullptr);
+    // Waits for every prefetched raster and takes them into the cache.
+    void finishPrefetch();
+
+    // Keeps rasters in this folder too (created when needed; empty: no disk cache).
+    void setDiskCache(std::filesystem::path folder);
+    const std::filesystem::path& diskCache() const;
+    // Waits until the worker has written what it was given (tests, benchmarks).
+    void flushDiskCache();
 
 private:
     struct Impl;

@@ -1061,11 +1061,13 @@ bool screenOnRect(RectTransform& rt, Vec3 world) {
 
 }  // namespace
 
-UiDrawList UiDrawList::build(const Engine& e) {
+UiDrawList UiDrawList::build(const Engine& e) { return build(e.roots()); }
+
+UiDrawList UiDrawList::build(const std::vector<GameObject*>& roots) {
     UiDrawList list;
     std::vector<SortItem> items;
     std::size_t index = 0;
-    for (const GameObject* r : e.roots()) walkUi(*r, {}, index, items, list.clips_, list.canvases_);
+    for (const GameObject* r : roots) walkUi(*r, {}, index, items, list.clips_, list.canvases_);
     std::stable_sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
         if (a.overlay != b.overlay) return !a.overlay;
         if (a.order != b.order) return a.order < b.order;

@@ -555,6 +555,8 @@ public:
     };
 
     static UiDrawList build(const Engine& e);
+    // The same over these roots (a scene built aside, not live).
+    static UiDrawList build(const std::vector<GameObject*>& roots);
     UiDrawList() = default;
     UiDrawList(UiDrawList&&) = default;  // element clip pointers stay valid: the deque's nodes do not move
     UiDrawList& operator=(UiDrawList&&) = default;

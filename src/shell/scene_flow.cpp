@@ -8,6 +8,7 @@
 
 #include "ads/ad_facade.hpp"
 #include "platform/application.hpp"
+#include "platform/renderer.hpp"
 #include "platform/scene_loader.hpp"
 #include "shell/keys.hpp"
 #include "shell/persistent.hpp"
@@ -64,6 +65,7 @@ void LoadingScene::bind(ClassBuilder<LoadingScene>& b) {
 void LoadingScene::awake() {
     BarFill::makeFillImage(fillBar.get());
     fill_.set(0, fillBar.get());
+    prewarmScene(SceneName);  // its pictures are made while the bar fills
 }
 
 void LoadingScene::start() {
@@ -100,6 +102,7 @@ void fakeLoading::awake() {
     BarFill::makeFillImage(fillBar.get());
     fill_.set(0, fillBar.get());
     onTime = false;
+    prewarmScene(Prefs::getString(Keys::SceneName));  // its pictures are made while the bar fills
 }
 
 void fakeLoading::offBB() { hideMediumBanner(); }
