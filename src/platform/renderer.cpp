@@ -2169,6 +2169,25 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
     if (m.screen.x > 0 && m.screen.y > 0) m.drawUi();
     if (debug_) m.drawDebug(fps_);
     m.flushFill();
+    // Overlays that draw through overlayFill/overlayText are part of the list where the game
+    // area starts at the target's corner (the headless surface); elsewhere they draw over the
+    // frame once it is drawn, and what they covered is drawn again next frame.
+    const bool overlaysListed = m.partialOn && area.x == 0 && area.y == 0 && m.r;
+    auto overlays = [&] {
+        m.overlayDrawn.clear();
+        if (m.overlays.empty() || !m.r) return;
+        if (overlaysListed) SDL_RenderSetClipRect(m.r, &area);
+        else SDL_RenderSetViewport(m.r, &area);
+        m.inOverlay = !overlaysListed;
+        const auto copy = m.overlays;  // an overlay may remove itself
+        for (auto& [id, fn] : copy) {
+            SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_BLEND);
+            fn(m.r, {static_cast<float>(area.w), static_cast<float>(area.h)});
+        }
+        m.inOverlay = false;
+        SDL_RenderSetViewport(m.r, nullptr);
+    };
+    if (overlaysListed) overlays();
     m.recording = false;
     SDL_RenderSetClipRect(m.r, nullptr);
     m.clip.reset();
@@ -2179,29 +2198,16 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
             e.activeSceneIndex() != m.lastSceneIndex || std::memcmp(&m.fillColor, &m.lastFill, sizeof m.fillColor) != 0;
     std::optional<std::vector<SDL_Rect>> rects;
     if (!whole) rects = m.changedRects();
-    auto overlays = [&] {
-        m.overlayDrawn.clear();
-        if (m.overlays.empty() || !m.r) return;
-        SDL_RenderSetViewport(m.r, &area);
-        m.inOverlay = true;
-        const auto copy = m.overlays;  // an overlay may remove itself
-        for (auto& [id, fn] : copy) {
-            SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_BLEND);
-            fn(m.r, {static_cast<float>(area.w), static_cast<float>(area.h)});
-        }
-        m.inOverlay = false;
-        SDL_RenderSetViewport(m.r, nullptr);
-    };
     if (m.r) {
         if (rects) m.playIn(*rects);
         else m.playAll();
         SDL_RenderSetClipRect(m.r, nullptr);
-        overlays();
+        if (!overlaysListed) overlays();
         if (rects && m.checkOn) {
             const std::vector<Uint32> partial = m.readArea();
             m.playAll();
             SDL_RenderSetClipRect(m.r, nullptr);
-            overlays();
+            if (!overlaysListed) overlays();
             const std::vector<Uint32> full = m.readArea();
             for (std::size_t i = 0; i < partial.size(); ++i)
                 if (partial[i] != full[i]) {
