@@ -222,7 +222,8 @@ GameFrontend::GameFrontend(std::unique_ptr<Frontend> fe, Engine& engine) : fe_(s
                           static_cast<float>((rgba >> 8) & 255) / 255, static_cast<float>(rgba & 255) / 255};
             renderer->overlayText(t, box.x, box.y, box.w, box.h, px, c, align);
         };
-        ads::drawOverlay(r, screen.x, screen.y, adKeepClear(engine, *renderer), text);
+        ads::drawOverlay(r, screen.x, screen.y, adKeepClear(engine, *renderer), text,
+                         [renderer](ads::PixelRect b) { renderer->overlayFill(b.x, b.y, b.w, b.h); });
     });
     // A press on an ad (a banner, a full-screen ad, the consent form) or on the game's own ad
     // panels never reaches the game.

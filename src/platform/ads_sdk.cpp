@@ -854,11 +854,15 @@ std::vector<BannerOnScreen> layoutBanners(float W, float H, const std::vector<Pi
 
 namespace {
 
+// The renderer's way of filling while drawOverlay runs (it notes where the overlay drew).
+const OverlayFill* overlayFill = nullptr;
+
 void fill(SDL_Renderer* r, const PixelRect& b, std::uint32_t rgba) {
     SDL_SetRenderDrawColor(r, static_cast<Uint8>(rgba >> 24), static_cast<Uint8>(rgba >> 16), static_cast<Uint8>(rgba >> 8),
                            static_cast<Uint8>(rgba));
     const SDL_FRect rect{b.x, b.y, b.w, b.h};
-    SDL_RenderFillRectF(r, &rect);
+    if (overlayFill && *overlayFill) (*overlayFill)(b);
+    else SDL_RenderFillRectF(r, &rect);
 }
 
 // A filled box with a border of `line` pixels.
@@ -963,7 +967,12 @@ bool pressOverlay(float x, float y, float W, float H, const std::vector<PixelRec
     return false;
 }
 
-void drawOverlay(SDL_Renderer* r, float W, float H, const std::vector<PixelRect>& keepClear, const OverlayText& text) {
+void drawOverlay(SDL_Renderer* r, float W, float H, const std::vector<PixelRect>& keepClear, const OverlayText& text,
+                 const OverlayFill& fillRect) {
+    struct Using {
+        explicit Using(const OverlayFill& f) { overlayFill = &f; }
+        ~Using() { overlayFill = nullptr; }
+    } using_(fillRect);
     auto& sim = Simulation::instance();
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     const float pt = pointSize(W, H);

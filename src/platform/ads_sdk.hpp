@@ -404,8 +404,11 @@ using OverlayText = std::function<void(const std::string& text, PixelRect box, f
 // visible banners in their banner space as labelled test ads, a shown full-screen ad as a
 // framed test ad (label, advertiser line, close button with its countdown) and a shown consent
 // form with its two answers.
+// A filled rectangle in the renderer's current draw colour, drawn by the front-end's renderer
+// (so it knows what the overlay covered); empty: straight through SDL.
+using OverlayFill = std::function<void(PixelRect box)>;
 void drawOverlay(SDL_Renderer* r, float screenWidth, float screenHeight, const std::vector<PixelRect>& keepClear,
-                 const OverlayText& text);
+                 const OverlayText& text, const OverlayFill& fill = {});
 
 // A press on the game area (pixels, origin top-left). A full-screen ad or consent form on
 // screen takes every press (its close button closes the ad, its buttons answer the form); a

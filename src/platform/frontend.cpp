@@ -83,7 +83,9 @@ class HeadlessFrontend final : public Frontend {
 public:
     explicit HeadlessFrontend(const FrontendOptions& o)
         : frameTime_(o.frameTime > 0 && o.frameTime <= 1 ? o.frameTime : 1.0 / 60), ref_(usableReference(o.referenceSize)) {
-        renderer_ = std::make_unique<Renderer>(nullptr, rendererOptions(o));
+        RendererOptions ro = rendererOptions(o);
+        ro.partialRedraw = true;  // the surface keeps its pixels
+        renderer_ = std::make_unique<Renderer>(nullptr, ro);
         renderer_->setDebugOverlay(o.debugOverlay);
         renderer_->setFramesPerSecond(1.0 / frameTime_);
     }

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -283,6 +285,17 @@ struct Renderer::Impl {
         : r(target), opt(std::move(o)), lib(opt.contentDir / "sprites", kSpriteRasterCap) {
         ttf = TTF_Init() == 0;  // counted: each Init is matched by one Quit
         if (!ttf) spdlog::warn("text: the font library did not start ({}); no text will be drawn", TTF_GetError());
+        partialOn = opt.partialRedraw;
+        checkOn = opt.checkPartialRedraw;
+        if (const char* mode = std::getenv("SPA_REDRAW")) {
+            const std::string_view m = mode;
+            if (m == "full" || m == "partial" || m == "check") {
+                partialOn = m != "full";
+                checkOn = m == "check";
+            } else {
+                spdlog::warn("SPA_REDRAW={}: not full, partial or check; ignored", m);
+            }
+        }
         setTarget(target);
     }
 
@@ -290,6 +303,371 @@ struct Renderer::Impl {
         r = target;
         SDL_RendererInfo info;
         software = target && SDL_GetRendererInfo(target, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        wholeNext = true;
+        lastOps.clear();
+    }
+
+    // ---- the frame's draw list: partial redraws ---------------------------------------------
+    //
+    // A frame is not drawn as it is walked: every copy, fill and triangle list goes into `ops`
+    // with the state it is drawn with (texture and the serial of that texture's pixels, source
+    // and destination, colour and alpha, blend mode, clip). Where the target keeps its pixels
+    // between frames (the headless front-end's surface), the list is compared with the last
+    // frame's and only the screen rectangles that changed are drawn again: each rectangle is
+    // set as the clip and the items that touch it are drawn, in order. A pixel outside them is
+    // covered by the same items in the same order as last frame, so it is left as it is.
+    //
+    // Exact, not nearly: SDL's clipped copy of an unscaled picture and its clipped fills give
+    // the same pixels as the unclipped ones, but a scaled copy and a triangle list depend on
+    // where they are cut (the source is re-sampled from the cut), so a rectangle that touches
+    // one of those grows to hold all of it. The whole screen is drawn after a change of target
+    // or screen size, of scene, of clear colour or stylesheets, with the debug overlay on, and
+    // when the target does not keep its pixels. Overlays (ads) draw straight over the frame
+    // through overlayFill/overlayText, which note where they drew: that is redrawn next frame.
+    // SPA_REDRAW=full|partial|check in the environment overrides the option; check draws each
+    // frame both ways and reports any pixel that differs (RenderStats::redrawMismatches).
+    struct Op {
+        enum Kind : std::uint8_t { Copy, CopyF, Geometry, Fill, FillF, Lines, Clear } kind = Copy;
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;  // the texture's, or the draw colour's
+        Uint8 cr = 255, cg = 255, cb = 255, ca = 255;  // colour and alpha mod, or draw colour
+        bool sensitive = false;  // its pixels depend on where it is clipped
+        SDL_Texture* tex = nullptr;
+        std::uint64_t serial = 0;
+        SDL_Rect src{}, dst{}, clip{};
+        SDL_FRect dstF{};
+        SDL_Rect bounds{};       // the pixels it may change
+        std::uint64_t hash = 0;
+        std::vector<SDL_Vertex> verts;
+        std::vector<int> idx;
+        std::vector<SDL_FPoint> pts;
+    };
+    std::vector<Op> ops, lastOps;
+    bool recording = false;
+    bool partialOn = false, checkOn = false;
+    bool wholeNext = true;                 // the next frame is drawn whole
+    std::vector<SDL_Rect> overlayDrawn, overlayDrawnLast;  // where overlays drew
+    bool inOverlay = false;
+    std::vector<SDL_Texture*> retired;     // freed after the frame is drawn
+    std::unordered_map<SDL_Texture*, std::uint64_t> serials;
+    std::uint64_t nextSerial = 0;
+    SDL_Rect lastArea{};
+    int lastOutW = -1, lastOutH = -1;
+    SDL_Color lastFill{};
+    const void* lastScene = nullptr;
+    int lastSceneIndex = -2;
+
+    void noteMade(SDL_Texture* t) {
+        if (t) serials[t] = ++nextSerial;
+    }
+    void retire(SDL_Texture* t) {
+        if (!t) return;
+        serials.erase(t);
+        if (recording) retired.push_back(t);
+        else SDL_DestroyTexture(t);
+    }
+    std::uint64_t serialOf(SDL_Texture* t) {
+        if (!t) return 0;
+        auto [it, fresh] = serials.try_emplace(t, 0);
+        if (fresh) it->second = ++nextSerial;  // not seen made: new to the comparison
+        return it->second;
+    }
+
+    static bool empty(const SDL_Rect& a) { return a.w <= 0 || a.h <= 0; }
+    static SDL_Rect cut(const SDL_Rect& a, const SDL_Rect& b) {
+        const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+        return x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
+    }
+    static SDL_Rect join(const SDL_Rect& a, const SDL_Rect& b) {
+        if (empty(a)) return b;
+        if (empty(b)) return a;
+        const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    static bool contains(const SDL_Rect& outer, const SDL_Rect& in) {
+        return in.x >= outer.x && in.y >= outer.y && in.x + in.w <= outer.x + outer.w && in.y + in.h <= outer.y + outer.h;
+    }
+    static long long areaOf(const SDL_Rect& a) { return empty(a) ? 0 : static_cast<long long>(a.w) * a.h; }
+    // Whole pixels a float rectangle may touch, a pixel to spare.
+    static SDL_Rect outward(float x0, float y0, float x1, float y1) {
+        if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return {-(1 << 20), -(1 << 20), 1 << 21, 1 << 21};
+        auto lo = [](float v) { return static_cast<int>(std::clamp(std::floor(v) - 1, -1e6f, 1e6f)); };
+        auto hi = [](float v) { return static_cast<int>(std::clamp(std::ceil(v) + 1, -1e6f, 1e6f)); };
+        return {lo(x0), lo(y0), hi(x1) - lo(x0), hi(y1) - lo(y0)};
+    }
+    SDL_Rect targetRect() const { return outW > 0 && outH > 0 ? SDL_Rect{0, 0, outW, outH} : area; }
+
+    // The clip the next draw goes through, and the op's state from the renderer and texture.
+    Op& newOp(Op::Kind kind, SDL_Texture* tex) {
+        ops.emplace_back();
+        Op& op = ops.back();
+        op.kind = kind;
+        SDL_Rect c{};
+        SDL_RenderGetClipRect(r, &c);
+        op.clip = SDL_RenderIsClipEnabled(r) && !empty(c) ? cut(c, targetRect()) : targetRect();
+        if (SDL_RenderIsClipEnabled(r) && empty(c)) op.clip = {0, 0, 0, 0};
+        if (tex) {
+            op.tex = tex;
+            op.serial = serialOf(tex);
+            SDL_GetTextureColorMod(tex, &op.cr, &op.cg, &op.cb);
+            SDL_GetTextureAlphaMod(tex, &op.ca);
+            SDL_GetTextureBlendMode(tex, &op.blend);
+        } else {
+            SDL_GetRenderDrawColor(r, &op.cr, &op.cg, &op.cb, &op.ca);
+            SDL_GetRenderDrawBlendMode(r, &op.blend);
+        }
+        return op;
+    }
+    // Drawn at once (not recording, or an overlay) and noted where it went; else kept for the
+    // end of the frame. Empty ops are dropped.
+    void finishOp() {
+        Op& op = ops.back();
+        if (inOverlay) {
+            const int ox = area.x, oy = area.y;  // overlays draw in the game area's viewport
+            op.bounds = cut({op.bounds.x + ox, op.bounds.y + oy, op.bounds.w, op.bounds.h}, area);
+            if (!empty(op.bounds)) overlayDrawn.push_back(op.bounds);
+            play(op, nullptr);
+            ops.pop_back();
+            return;
+        }
+        op.bounds = cut(op.bounds, op.clip);
+        if (empty(op.bounds)) {
+            ops.pop_back();
+            return;
+        }
+        op.hash = hashOf(op);
+        if (!recording) {
+            play(op, nullptr);
+            ops.pop_back();
+        }
+    }
+
+    void emitCopy(SDL_Texture* tex, const SDL_Rect* src, const SDL_Rect& dst) {
+        if (collecting || !tex) return;
+        Op& op = newOp(Op::Copy, tex);
+        int tw = 0, th = 0;
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        op.src = src ? *src : SDL_Rect{0, 0, tw, th};
+        op.dst = dst;
+        op.bounds = dst;
+        op.sensitive = dst.w != op.src.w || dst.h != op.src.h;
+        finishOp();
+    }
+    void emitCopyF(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst) {
+        if (collecting || !tex) return;
+        Op& op = newOp(Op::CopyF, tex);
+        int tw = 0, th = 0;
+        SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        op.src = src ? *src : SDL_Rect{0, 0, tw, th};
+        op.dstF = dst;
+        op.bounds = outward(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
+        op.sensitive = dst.w != static_cast<float>(op.src.w) || dst.h != static_cast<float>(op.src.h);
+        finishOp();
+    }
+    void emitGeometry(SDL_Texture* tex, const SDL_Vertex* vs, int n, const int* idx, int ni) {
+        if (collecting || n <= 0) return;
+        Op& op = newOp(Op::Geometry, tex);
+        op.verts.assign(vs, vs + n);
+        if (idx) op.idx.assign(idx, idx + ni);
+        float x0 = vs[0].position.x, x1 = x0, y0 = vs[0].position.y, y1 = y0;
+        for (int i = 1; i < n; ++i) {
+            x0 = std::min(x0, vs[i].position.x), x1 = std::max(x1, vs[i].position.x);
+            y0 = std::min(y0, vs[i].position.y), y1 = std::max(y1, vs[i].position.y);
+        }
+        if (!tex) SDL_GetRenderDrawBlendMode(r, &op.blend);
+        op.bounds = outward(x0, y0, x1, y1);
+        op.sensitive = true;
+        finishOp();
+    }
+    void emitFill(const SDL_Rect& rc) {
+        if (collecting) return;
+        Op& op = newOp(Op::Fill, nullptr);
+        op.dst = rc;
+        op.bounds = rc;
+        finishOp();
+    }
+    void emitFillF(const SDL_FRect& rc) {
+        if (collecting) return;
+        Op& op = newOp(Op::FillF, nullptr);
+        op.dstF = rc;
+        op.bounds = outward(rc.x, rc.y, rc.x + rc.w, rc.y + rc.h);
+        finishOp();
+    }
+    void emitLines(const SDL_FPoint* p, int n) {
+        if (collecting || n <= 0) return;
+        Op& op = newOp(Op::Lines, nullptr);
+        op.pts.assign(p, p + n);
+        float x0 = p[0].x, x1 = x0, y0 = p[0].y, y1 = y0;
+        for (int i = 1; i < n; ++i) x0 = std::min(x0, p[i].x), x1 = std::max(x1, p[i].x), y0 = std::min(y0, p[i].y), y1 = std::max(y1, p[i].y);
+        op.bounds = outward(x0, y0, x1, y1);
+        op.sensitive = true;
+        finishOp();
+    }
+    void emitClear() {
+        if (collecting) return;
+        Op& op = newOp(Op::Clear, nullptr);
+        op.clip = op.bounds = targetRect();
+        finishOp();
+    }
+
+    template <class T> static void mix(std::uint64_t& h, const T& v) {
+        const auto* b = reinterpret_cast<const unsigned char*>(&v);
+        for (std::size_t i = 0; i < sizeof(T); ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    static void mixBytes(std::uint64_t& h, const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    static std::uint64_t hashOf(const Op& op) {
+        std::uint64_t h = 1469598103934665603ull;
+        mix(h, op.kind), mix(h, op.blend), mix(h, op.cr), mix(h, op.cg), mix(h, op.cb), mix(h, op.ca);
+        mix(h, op.serial), mix(h, op.src), mix(h, op.dst), mix(h, op.clip), mix(h, op.dstF);
+        if (!op.verts.empty()) mixBytes(h, op.verts.data(), op.verts.size() * sizeof(SDL_Vertex));
+        if (!op.idx.empty()) mixBytes(h, op.idx.data(), op.idx.size() * sizeof(int));
+        if (!op.pts.empty()) mixBytes(h, op.pts.data(), op.pts.size() * sizeof(SDL_FPoint));
+        return h;
+    }
+    static bool same(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+    static bool sameOp(const Op& a, const Op& b) {
+        auto bytes = [](const auto& x, const auto& y) {
+            return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0);
+        };
+        return a.hash == b.hash && a.kind == b.kind && a.blend == b.blend && a.cr == b.cr && a.cg == b.cg && a.cb == b.cb &&
+               a.ca == b.ca && a.serial == b.serial && a.tex == b.tex && same(a.src, b.src) && same(a.dst, b.dst) &&
+               same(a.clip, b.clip) && std::memcmp(&a.dstF, &b.dstF, sizeof a.dstF) == 0 && bytes(a.verts, b.verts) &&
+               bytes(a.idx, b.idx) && bytes(a.pts, b.pts);
+    }
+
+    // Draws one op, clipped also to `within` when given.
+    SDL_Rect playedClip{};
+    bool playedClipSet = false;
+    void play(const Op& op, const SDL_Rect* within) {
+        if (!inOverlay) {
+            const SDL_Rect c = within ? cut(op.clip, *within) : op.clip;
+            if (empty(c)) return;
+            if (!playedClipSet || !same(c, playedClip)) {
+                SDL_RenderSetClipRect(r, &c);
+                playedClip = c;
+                playedClipSet = true;
+            }
+        }
+        if (op.tex) {
+            SDL_SetTextureColorMod(op.tex, op.cr, op.cg, op.cb);
+            SDL_SetTextureAlphaMod(op.tex, op.ca);
+            SDL_SetTextureBlendMode(op.tex, op.blend);
+        }
+        if (op.kind == Op::Fill || op.kind == Op::FillF || op.kind == Op::Lines || op.kind == Op::Clear ||
+            (op.kind == Op::Geometry && !op.tex)) {
+            SDL_SetRenderDrawColor(r, op.cr, op.cg, op.cb, op.ca);
+            SDL_SetRenderDrawBlendMode(r, op.blend);
+        }
+        switch (op.kind) {
+            case Op::Copy: SDL_RenderCopy(r, op.tex, &op.src, &op.dst); break;
+            case Op::CopyF: SDL_RenderCopyF(r, op.tex, &op.src, &op.dstF); break;
+            case Op::Geometry:
+                if (op.tex == nullptr) SDL_SetRenderDrawBlendMode(r, op.blend);
+                SDL_RenderGeometry(r, op.tex, op.verts.data(), static_cast<int>(op.verts.size()),
+                                   op.idx.empty() ? nullptr : op.idx.data(), static_cast<int>(op.idx.size()));
+                break;
+            case Op::Fill: SDL_RenderFillRect(r, &op.dst); break;
+            case Op::FillF: SDL_RenderFillRectF(r, &op.dstF); break;
+            case Op::Lines: SDL_RenderDrawLinesF(r, op.pts.data(), static_cast<int>(op.pts.size())); break;
+            case Op::Clear: SDL_RenderClear(r); break;
+        }
+    }
+
+    // The rectangles to draw again: the old and new bounds of every op that is not in both
+    // lists in the same order, merged until none overlap; grown over the whole of every
+    // clip-sensitive op they touch. Empty: nothing changed. Null: draw everything.
+    std::optional<std::vector<SDL_Rect>> changedRects() {
+        std::vector<SDL_Rect> rects;
+        std::unordered_multimap<std::uint64_t, std::size_t> before;
+        before.reserve(lastOps.size());
+        for (std::size_t i = 0; i < lastOps.size(); ++i) before.emplace(lastOps[i].hash, i);
+        std::vector<char> matched(lastOps.size(), 0);
+        std::size_t after = 0;  // matches keep the order: each is later than the one before
+        for (const Op& op : ops) {
+            std::size_t best = lastOps.size();
+            auto [lo, hi] = before.equal_range(op.hash);
+            for (auto it = lo; it != hi; ++it)
+                if (it->second >= after && it->second < best && !matched[it->second] && sameOp(op, lastOps[it->second]))
+                    best = it->second;
+            if (best < lastOps.size()) {
+                matched[best] = 1;
+                after = best + 1;
+            } else {
+                rects.push_back(op.bounds);
+            }
+        }
+        for (std::size_t i = 0; i < lastOps.size(); ++i)
+            if (!matched[i]) rects.push_back(lastOps[i].bounds);
+        for (const SDL_Rect& o : overlayDrawnLast) rects.push_back(o);
+        const SDL_Rect whole = targetRect();
+        for (SDL_Rect& rc : rects) rc = cut(rc, whole);
+        std::erase_if(rects, [](const SDL_Rect& rc) { return empty(rc); });
+        constexpr std::size_t kMaxRects = 12;
+        for (int round = 0; round < 16; ++round) {
+            // Merge overlapping ones (and the cheapest pair while there are too many).
+            bool merged = true;
+            while (merged) {
+                merged = false;
+                for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+                    for (std::size_t j = i + 1; j < rects.size() && !merged; ++j) {
+                        const SDL_Rect u = join(rects[i], rects[j]);
+                        const bool touch = !empty(cut(rects[i], rects[j]));
+                        if (touch || areaOf(u) <= areaOf(rects[i]) + areaOf(rects[j]) + 4096) {
+                            rects[i] = u;
+                            rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                            merged = true;
+                        }
+                    }
+                if (!merged && rects.size() > kMaxRects) {
+                    std::size_t bi = 0, bj = 1;
+                    long long bestGrow = -1;
+                    for (std::size_t i = 0; i < rects.size(); ++i)
+                        for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                            const long long g = areaOf(join(rects[i], rects[j])) - areaOf(rects[i]) - areaOf(rects[j]);
+                            if (bestGrow < 0 || g < bestGrow) bestGrow = g, bi = i, bj = j;
+                        }
+                    rects[bi] = join(rects[bi], rects[bj]);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
+                    merged = true;
+                }
+            }
+            bool grown = false;
+            for (SDL_Rect& rc : rects)
+                for (const Op& op : ops)
+                    if (op.sensitive && !empty(cut(op.bounds, rc)) && !contains(rc, op.bounds)) {
+                        rc = join(rc, op.bounds);
+                        grown = true;
+                    }
+            if (!grown) {
+                long long total = 0;
+                for (const SDL_Rect& rc : rects) total += areaOf(rc);
+                if (total * 10 >= areaOf(whole) * 7) return std::nullopt;  // most of it: all of it
+                return rects;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void playAll() {
+        playedClipSet = false;
+        for (const Op& op : ops) play(op, nullptr);
+    }
+    void playIn(const std::vector<SDL_Rect>& rects) {
+        playedClipSet = false;
+        for (const SDL_Rect& rc : rects)
+            for (const Op& op : ops)
+                if (!empty(cut(op.bounds, rc))) play(op, &rc);
+    }
+
+    std::vector<Uint32> readArea() {
+        SDL_RenderFlush(r);
+        std::vector<Uint32> px(static_cast<std::size_t>(std::max(0, outW)) * static_cast<std::size_t>(std::max(0, outH)));
+        if (!px.empty()) SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), outW * 4);
+        return px;
     }
 
     ~Impl() {
@@ -302,7 +680,7 @@ struct Renderer::Impl {
     }
 
     void destroyTex(Tex& t) {
-        if (t.tex) SDL_DestroyTexture(t.tex);
+        retire(t.tex);
         for (Turned& tr : t.turned) dropTurned(tr);
         t.turned.clear();
         for (Variant& v : t.variants) dropVariant(v);
@@ -389,7 +767,7 @@ struct Renderer::Impl {
 
     void dropVariant(Variant& v) {
         if (!v.tex) return;
-        SDL_DestroyTexture(v.tex);
+        retire(v.tex);
         texBytes -= std::min(texBytes, static_cast<std::size_t>(v.w) * static_cast<std::size_t>(v.h) * 4);
         v.tex = nullptr;
     }
@@ -414,6 +792,7 @@ struct Renderer::Impl {
         if (clip) SDL_RenderSetClipRect(r, &*clip);
         SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
+        noteMade(target);
         v.tex = target;
         texBytes += static_cast<std::size_t>(v.w) * static_cast<std::size_t>(v.h) * 4;
     }
@@ -422,7 +801,7 @@ struct Renderer::Impl {
         for (Variant& v : tr.variants) dropVariant(v);
         tr.variants.clear();
         if (!tr.tex) return;
-        SDL_DestroyTexture(tr.tex);
+        retire(tr.tex);
         texBytes -= std::min(texBytes, static_cast<std::size_t>(tr.bw) * static_cast<std::size_t>(tr.bh) * 4);
         tr.tex = nullptr;
     }
@@ -454,6 +833,7 @@ struct Renderer::Impl {
         if (clip) SDL_RenderSetClipRect(r, &*clip);
         SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
+        noteMade(target);
         tr.tex = target;
         texBytes += static_cast<std::size_t>(tr.bw) * static_cast<std::size_t>(tr.bh) * 4;
     }
@@ -474,6 +854,8 @@ struct Renderer::Impl {
         if (checker) SDL_DestroyTexture(checker);
         checker = nullptr;
         texBytes = 0;
+        wholeNext = true;
+        lastOps.clear();
     }
 
     // Frees idle textures, and the least recently used ones while over the memory cap.
@@ -531,6 +913,7 @@ struct Renderer::Impl {
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        noteMade(t);
         return t;
     }
 
@@ -658,7 +1041,7 @@ struct Renderer::Impl {
         // The whole game area, whatever mask the first drawing is clipped by.
         const bool masked = clip && (clip->x != area.x || clip->y != area.y || clip->w != area.w || clip->h != area.h);
         if (masked) SDL_RenderSetClipRect(r, &area);
-        SDL_RenderFillRect(r, &area);
+        emitFill(area);
         if (masked) SDL_RenderSetClipRect(r, &*clip);
     }
 
@@ -711,13 +1094,13 @@ struct Renderer::Impl {
                 const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
                 if (software && tinted) {
                     if (SDL_Texture* made = variant(tr->variants, tr->tex, {0, 0, tr->bw, tr->bh}, tr->bw, tr->bh, c)) {
-                        SDL_RenderCopy(r, made, nullptr, &dst);
+                        emitCopy(made, nullptr, dst);
                         return;
                     }
                 }
                 SDL_SetTextureColorMod(tr->tex, c.r, c.g, c.b);
                 SDL_SetTextureAlphaMod(tr->tex, c.a);
-                SDL_RenderCopy(r, tr->tex, nullptr, &dst);
+                emitCopy(tr->tex, nullptr, dst);
                 return;
             }
             drawFan(tex, tw, th, q, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, src, c);
@@ -726,7 +1109,7 @@ struct Renderer::Impl {
         const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
         auto plainCopy = [&](SDL_Texture* made, const SDL_Rect& to) {
             SDL_SetTextureBlendMode(made, copyOpaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_RenderCopy(r, made, nullptr, &to);
+            emitCopy(made, nullptr, to);
         };
         if (unscaled) {
             // Within a pixel of the texture's own size: an unscaled copy on whole pixels (the
@@ -737,7 +1120,7 @@ struct Renderer::Impl {
                 if (SDL_Texture* made = variant(from->variants, from->tex, src, src.w, src.h, c)) return plainCopy(made, dst);
             }
             setTextureState(tex, c, copyOpaque);
-            SDL_RenderCopy(r, tex, &src, &dst);
+            emitCopy(tex, &src, dst);
             return;
         }
         const SDL_FRect dst{mid.x - w / 2, mid.y - h / 2, w, h};
@@ -755,7 +1138,7 @@ struct Renderer::Impl {
             }
         }
         setTextureState(tex, c, copyOpaque);
-        SDL_RenderCopyF(r, tex, &src, &dst);
+        emitCopyF(tex, &src, dst);
     }
 
     static void setTextureState(SDL_Texture* tex, SDL_Color c, bool copyOpaque) {
@@ -788,7 +1171,7 @@ struct Renderer::Impl {
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         }
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(r, tex, vs.data(), static_cast<int>(vs.size()), idx.data(), static_cast<int>(idx.size()));
+        emitGeometry(tex, vs.data(), static_cast<int>(vs.size()), idx.data(), static_cast<int>(idx.size()));
     }
 
     void fillQuad(const Quad& q, SDL_Color c) {
@@ -799,7 +1182,7 @@ struct Renderer::Impl {
         if (axisAligned) {
             SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
-            SDL_RenderFillRectF(r, &b);
+            emitFillF(b);
         } else {
             drawFan(nullptr, 0, 0, q, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {0, 0, 1, 1}, c);
         }
@@ -865,11 +1248,11 @@ struct Renderer::Impl {
         const SDL_FRect box{x - 4, y - 2, static_cast<float>(t->w) + 8, static_cast<float>(t->h) + 4};
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(r, 30, 20, 30, 170);
-        SDL_RenderFillRectF(r, &box);
+        emitFillF(box);
         SDL_SetTextureColorMod(t->tex, 255, 255, 255);
         SDL_SetTextureAlphaMod(t->tex, 255);
         const SDL_FRect dst{x, y, static_cast<float>(t->w), static_cast<float>(t->h)};
-        SDL_RenderCopyF(r, t->tex, nullptr, &dst);
+        emitCopyF(t->tex, nullptr, dst);
         // Overlay lines change every frame (counts, names): not worth keeping.
         for (auto it = textTex.begin(); it != textTex.end(); ++it)
             if (&it->second == t) {
@@ -1248,7 +1631,7 @@ struct Renderer::Impl {
         if (idx.empty()) return;
         flushFill();
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-        SDL_RenderGeometry(r, nullptr, vs.data(), static_cast<int>(vs.size()), idx.data(), static_cast<int>(idx.size()));
+        emitGeometry(nullptr, vs.data(), static_cast<int>(vs.size()), idx.data(), static_cast<int>(idx.size()));
     }
 
     // What kind a component is, from its class description (a dynamic_cast per component per
@@ -1529,7 +1912,7 @@ struct Renderer::Impl {
         SDL_SetTextureColorMod(t->tex, 0xFF, 0xF6, 0xEC);  // cream on the dark bar
         SDL_SetTextureAlphaMod(t->tex, 255);
         const SDL_Rect dst{(ow - t->w) / 2, std::max(0, (game.y - t->h) / 2), t->w, t->h};
-        SDL_RenderCopy(r, t->tex, nullptr, &dst);
+        emitCopy(t->tex, nullptr, dst);
     }
 
     // ---- debug overlay ------------------------------------------------------------------------
@@ -1547,7 +1930,7 @@ struct Renderer::Impl {
                 pts.push_back(pts.front());
                 if (col->receivesPointer) SDL_SetRenderDrawColor(r, 255, 120, 170, 230);
                 else SDL_SetRenderDrawColor(r, 60, 190, 150, 230);
-                SDL_RenderDrawLinesF(r, pts.data(), static_cast<int>(pts.size()));
+                emitLines(pts.data(), static_cast<int>(pts.size()));
             }
         }
         // What the pointer is over: the topmost UI element, else the topmost trigger area.
@@ -1558,8 +1941,9 @@ struct Renderer::Impl {
         }
         const SDL_FPoint pt = toTarget(ptr);
         SDL_SetRenderDrawColor(r, 255, 255, 255, 220);
-        SDL_RenderDrawLineF(r, pt.x - 6, pt.y, pt.x + 6, pt.y);
-        SDL_RenderDrawLineF(r, pt.x, pt.y - 6, pt.x, pt.y + 6);
+        const SDL_FPoint across[2] = {{pt.x - 6, pt.y}, {pt.x + 6, pt.y}}, down[2] = {{pt.x, pt.y - 6}, {pt.x, pt.y + 6}};
+        emitLines(across, 2);
+        emitLines(down, 2);
         if (under) debugText(under->path(), pt.x + 10, pt.y + 8);
         if (const Animator* a = animatorUnder(under, pt)) {
             std::string line = "Animator " + a->gameObject().path() + ": ";
@@ -1626,6 +2010,7 @@ struct Renderer::Impl {
         const std::uint64_t v = publishedSpriteStylesVersion();
         if (v == stylesVersion) return;
         stylesVersion = v;
+        wholeNext = true;
         const SpriteStyles before = lib.styles();
         lib.setStyles(publishedSpriteStyles());
         const SpriteStyles& now = lib.styles();
@@ -1765,10 +2150,14 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
     const bool sized = SDL_GetRendererOutputSize(m.r, &ow, &oh) == 0;
     m.outW = sized ? ow : 0;
     m.outH = sized ? oh : 0;
+    m.ops.clear();
+    m.recording = m.r != nullptr;
+    bool whole = !m.partialOn || m.wholeNext || debug_ || !sized;
     if (!sized || area.x != 0 || area.y != 0 || area.w != ow || area.h != oh) {
+        whole = true;
         const SDL_Color bars = sdlColor(m.opt.letterbox);
         SDL_SetRenderDrawColor(m.r, bars.r, bars.g, bars.b, 255);
-        SDL_RenderClear(m.r);
+        m.emitClear();
         if (sized) m.drawPortraitHint(ow, oh, area);
     }
     const Color bg = m.cam ? m.cam->backgroundColor : Color{0.98f, 0.92f, 0.95f, 1};
@@ -1780,17 +2169,83 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
     if (m.screen.x > 0 && m.screen.y > 0) m.drawUi();
     if (debug_) m.drawDebug(fps_);
     m.flushFill();
-    SDL_RenderSetClipRect(m.r, nullptr);
-    m.clip.reset();
-
-    if (!m.overlays.empty()) {
-        SDL_RenderSetViewport(m.r, &area);
+    // Overlays that draw through overlayFill/overlayText are part of the list where the game
+    // area starts at the target's corner (the headless surface); elsewhere they draw over the
+    // frame once it is drawn, and what they covered is drawn again next frame.
+    const bool overlaysListed = m.partialOn && area.x == 0 && area.y == 0 && m.r;
+    auto overlays = [&] {
+        m.overlayDrawn.clear();
+        if (m.overlays.empty() || !m.r) return;
+        if (overlaysListed) SDL_RenderSetClipRect(m.r, &area);
+        else SDL_RenderSetViewport(m.r, &area);
+        m.inOverlay = !overlaysListed;
         const auto copy = m.overlays;  // an overlay may remove itself
         for (auto& [id, fn] : copy) {
             SDL_SetRenderDrawBlendMode(m.r, SDL_BLENDMODE_BLEND);
             fn(m.r, {static_cast<float>(area.w), static_cast<float>(area.h)});
         }
+        m.inOverlay = false;
         SDL_RenderSetViewport(m.r, nullptr);
+    };
+    if (overlaysListed) overlays();
+    m.recording = false;
+    SDL_RenderSetClipRect(m.r, nullptr);
+    m.clip.reset();
+
+    // What to draw again (see "the frame's draw list" above).
+    const void* scene = e.sceneRoots().empty() ? nullptr : e.sceneRoots().front().get();
+    whole = whole || !Impl::same(area, m.lastArea) || ow != m.lastOutW || oh != m.lastOutH || scene != m.lastScene ||
+            e.activeSceneIndex() != m.lastSceneIndex || std::memcmp(&m.fillColor, &m.lastFill, sizeof m.fillColor) != 0;
+    std::optional<std::vector<SDL_Rect>> rects;
+    if (!whole) rects = m.changedRects();
+    if (m.r) {
+        if (rects) m.playIn(*rects);
+        else m.playAll();
+        SDL_RenderSetClipRect(m.r, nullptr);
+        if (!overlaysListed) overlays();
+        if (rects && m.checkOn) {
+            const std::vector<Uint32> partial = m.readArea();
+            m.playAll();
+            SDL_RenderSetClipRect(m.r, nullptr);
+            if (!overlaysListed) overlays();
+            const std::vector<Uint32> full = m.readArea();
+            for (std::size_t i = 0; i < partial.size(); ++i)
+                if (partial[i] != full[i]) {
+                    ++m.st.redrawMismatches;
+                    spdlog::error("renderer: frame {} drawn in part differs from the whole frame at pixel ({}, {}): {:08x}, not {:08x}",
+                                  m.frame, static_cast<int>(i) % std::max(1, ow), static_cast<int>(i) / std::max(1, ow), partial[i], full[i]);
+                    break;
+                }
+        }
+    }
+    long long drawnPixels = 0;
+    if (rects) {
+        for (const SDL_Rect& rc : *rects) drawnPixels += Impl::areaOf(rc);
+        ++m.st.partialFrames;
+    } else {
+        drawnPixels = Impl::areaOf(m.targetRect());
+        ++m.st.wholeFrames;
+    }
+    m.st.redrawnPixels = drawnPixels;
+    m.st.redrawnRects = rects ? static_cast<int>(rects->size()) : 1;
+    m.lastOps.swap(m.ops);
+    m.ops.clear();
+    m.overlayDrawnLast.swap(m.overlayDrawn);
+    m.wholeNext = false;
+    m.lastArea = area;
+    m.lastOutW = ow;
+    m.lastOutH = oh;
+    m.lastScene = scene;
+    m.lastSceneIndex = e.activeSceneIndex();
+    m.lastFill = m.fillColor;
+    for (SDL_Texture* t : m.retired) SDL_DestroyTexture(t);
+    m.retired.clear();
+    if (m.serials.size() > 8192 + 2 * m.lastOps.size()) {
+        // Serials of textures long gone; one still alive gets a new serial when next drawn.
+        std::unordered_map<SDL_Texture*, std::uint64_t> keep;
+        for (const Impl::Op& op : m.lastOps)
+            if (op.tex) keep[op.tex] = op.serial;
+        m.serials.swap(keep);
     }
     m.makeTexturesAhead();
     m.sweep();
@@ -1820,7 +2275,13 @@ void Renderer::overlayText(const std::string& text, float x, float y, float w, f
     SDL_SetTextureColorMod(t->tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(t->tex, c.a);
     const SDL_FRect dst{tx, y + (h - th) / 2, tw, th};
-    SDL_RenderCopyF(m.r, t->tex, nullptr, &dst);
+    m.emitCopyF(t->tex, nullptr, dst);
+}
+
+void Renderer::overlayFill(float x, float y, float w, float h) {
+    Impl& m = *impl_;
+    if (!m.r || !(w > 0) || !(h > 0)) return;
+    m.emitFillF(SDL_FRect{x, y, w, h});
 }
 
 std::optional<Vec2> Renderer::measureText(const std::string& text, int px, int wrap, int align) {

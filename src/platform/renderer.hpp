@@ -78,6 +78,12 @@ struct RendererOptions {
     Color letterbox{0.18f, 0.12f, 0.17f, 1};  // around the game area when the window's shape differs
     // Written in the bar above the game area when the window is taller than wide (empty: none).
     std::string portraitHint;
+    // The target keeps its pixels from one frame to the next (an off-screen surface): only
+    // what changed is drawn again. A window's back buffer is not kept, so it draws every frame
+    // whole. SPA_REDRAW=full|partial|check in the environment overrides this; check draws
+    // each partial frame whole as well and counts the frames whose pixels differ.
+    bool partialRedraw = false;
+    bool checkPartialRedraw = false;
 };
 
 struct RenderStats {
@@ -88,6 +94,11 @@ struct RenderStats {
     int sprites = 0;                  // world sprites drawn in the last frame
     int uiElements = 0;               // UI graphics drawn in the last frame
     int particles = 0;                // particles drawn in the last frame
+    std::uint64_t partialFrames = 0;  // frames drawn only where they changed
+    std::uint64_t wholeFrames = 0;    // frames drawn whole
+    long long redrawnPixels = 0;      // pixels the last frame drew again
+    int redrawnRects = 0;             // in so many rectangles
+    std::uint64_t redrawMismatches = 0;  // check mode: partial frames unlike the whole frame
     double hitRate() const {
         const auto total = textureHits + textureMisses;
         return total == 0 ? 0.0 : static_cast<double>(textureHits) / static_cast<double>(total);
@@ -116,6 +127,10 @@ public:
     // viewport): `px` pixels high, shrunk to fit the box's width, vertically centred;
     // align 0 left, 1 centre, 2 right. Only during an overlay callback.
     void overlayText(const std::string& text, float x, float y, float w, float h, float px, Color color, int align);
+    // An overlay's filled rectangle in the current draw colour and blend mode (as
+    // SDL_RenderFillRectF). Overlays draw through this and overlayText, so that partial
+    // redraws know where they drew. Only during an overlay callback.
+    void overlayFill(float x, float y, float w, float h);
     // The pixel size UI text takes in the game font at `px` pixels, wrapped at `wrap` (0: no
     // wrap), as drawn; nullopt when there is no font. Needs no drawing target.
     std::optional<Vec2> measureText(const std::string& text, int px, int wrap, int align);

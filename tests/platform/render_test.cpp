@@ -659,6 +659,95 @@ TEST_F(RenderTest, OverlaysAreDrawnLastOverTheGameAreaUntilRemoved) {
     EXPECT_EQ(pixel(2, 2), (Rgb{0, 255, 0}));
 }
 
+// Partial redraws: each frame is drawn only where it changed and, in check mode, whole as well;
+// the two pictures must agree to the byte. Some changes make the whole frame be drawn again.
+TEST_F(RenderTest, PartialRedrawsMatchWholeFramesAndDrawOnlyWhatChanged) {
+    ::unsetenv("SPA_REDRAW");
+    RendererOptions o;
+    o.textFont = kTextFontCandidates[std::size(kTextFontCandidates) - 1];
+    o.partialRedraw = true;
+    o.checkPartialRedraw = true;
+    makeRenderer(o);
+    sprite("stripes", {0, 0}, {16, 9}, 0);
+    SpriteRenderer& under = sprite("disc", {-4, 1}, {2, 2}, 1);
+    SpriteRenderer& top = sprite("block", {-4, 1}, {3, 3}, 2);
+    top.color = {1, 1, 1, 0.7f};
+    SpriteRenderer& mover = sprite("arrow", {4, -1}, {2, 1.5f}, 3);
+    Image& mask = ui<Image>("Mask", {40, 15}, {30, 20});
+    mask.color = {0.2f, 0.6f, 0.9f, 1};
+    mask.gameObject().addComponent<RectMask2D>();
+    GameObject& inside = engine.createObject("Inside", &mask.gameObject());
+    inside.addComponent<RectTransform>().sizeDelta = {50, 50};
+    inside.addComponent<Image>().sprite = "disc";
+    RawImage& pic = ui<RawImage>("Pic", {-50, -25}, {24, 16});
+    auto solid = [&](Uint32 argb) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 6, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(s, nullptr, argb);
+        renderer->setPicture("pic.png", s);
+        SDL_FreeSurface(s);
+    };
+    solid(0xFFFF0000);
+    pic.texture = "pic.png";
+    int areaH = kH;
+    auto drawn = [&] {
+        renderer->draw(engine, SDL_Rect{0, 0, kW, areaH});
+        SDL_RenderFlush(sdl);
+    };
+    frames(1);
+    drawn();
+    drawn();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool whole;  // else partial, with nothing drawn only when nothing changed
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"a sprite moves", [&] { mover.transform().setLocalPosition({5, -1.3f, 0}); }, false},
+        {"a sprite under another goes", [&] { under.gameObject().setActive(false); }, false},
+        {"and comes back", [&] { under.gameObject().setActive(true); }, false},
+        {"an alpha changes", [&] { top.color.a = 0.4f; }, false},
+        {"a clip changes", [&] { mask.gameObject().getComponent<RectTransform>()->sizeDelta = {34, 14}; }, false},
+        {"a picture is made again", [&] { solid(0xFF0000FF); }, false},
+        {"the clear colour", [&] { camera->backgroundColor = {0.9f, 1, 0.9f, 1}; }, true},
+        {"a smaller screen", [&] { areaH = kH - 10; }, true},
+        {"the screen back", [&] { areaH = kH; }, true},
+        {"a scene change",
+         [&] {
+             engine.setSceneProvider([](Engine& e, const std::string&, SceneBuild& out, std::string&) {
+                 auto cam = e.createDetached("Main Camera");
+                 cam->setTag("MainCamera");
+                 cam->transform().setLocalPosition({0, 0, -10});
+                 cam->addComponent<Camera>().orthographicSize = 4.5f;
+                 out.roots.push_back(std::move(cam));
+                 return true;
+             });
+             ASSERT_TRUE(engine.loadSceneNow("Other"));
+             camera = engine.mainCamera();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        const RenderStats was = renderer->stats();
+        c.change();
+        frames(1);
+        drawn();
+        const RenderStats now = renderer->stats();
+        EXPECT_EQ(now.redrawMismatches, 0u) << c.what;
+        EXPECT_EQ(now.wholeFrames - was.wholeFrames, c.whole ? 1u : 0u) << c.what;
+        if (c.whole) continue;
+        if (std::string(c.what) == "a picture is made again") {
+            EXPECT_EQ(pixel(30, 70), (Rgb{0, 0, 255}));
+        }
+        if (std::string(c.what) == "nothing") {
+            EXPECT_EQ(now.redrawnPixels, 0) << c.what;
+        } else {
+            EXPECT_GT(now.redrawnPixels, 0) << c.what;
+        }
+        EXPECT_LT(now.redrawnPixels, kW * kH / 2) << c.what;
+    }
+    EXPECT_TRUE(sink->lines.empty()) << (sink->lines.empty() ? "" : sink->lines.front());
+}
+
 TEST_F(RenderTest, DebugOverlayOutlinesTriggerAreas) {
     GameObject& box = engine.createObject("Box");
     box.transform().setLocalPosition({0, 0, 0});
