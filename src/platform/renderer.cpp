@@ -555,18 +555,7 @@ struct Renderer::Impl {
             return nullptr;
         }
         auto& list = spriteTex[name];
-        Tex* best = nullptr;
-        float bestErr = kSizeTolerance;
-        for (Tex& t : list) {
-            if (t.part != share) continue;
-            const float err = std::max(std::fabs(static_cast<float>(t.reqW) - pw) / pw,
-                                       std::fabs(static_cast<float>(t.reqH) - ph) / ph);
-            if (err <= bestErr) {
-                bestErr = err;
-                best = &t;
-            }
-        }
-        if (best) {
+        if (Tex* best = madeTexture(list, pw, ph, share)) {
             ++st.textureHits;
             best->used = frame;
             return best;
@@ -581,7 +570,31 @@ struct Renderer::Impl {
               allOpaque(s), share, {}, {}, {}};
         texBytes += t.bytes;
         list.push_back(std::move(t));
+        lib.release({name, w, h, part ? std::optional<std::array<float, 4>>(*part) : std::nullopt});
         return &list.back();
+    }
+
+    // The texture of this sprite (list) that serves a draw at pw x ph of `share`, or null.
+    static Tex* madeTexture(std::vector<Tex>& list, float pw, float ph, const std::array<int, 4>& share) {
+        Tex* best = nullptr;
+        float bestErr = kSizeTolerance;
+        for (Tex& t : list) {
+            if (t.part != share) continue;
+            const float err = std::max(std::fabs(static_cast<float>(t.reqW) - pw) / pw,
+                                       std::fabs(static_cast<float>(t.reqH) - ph) / ph);
+            if (err <= bestErr) {
+                bestErr = err;
+                best = &t;
+            }
+        }
+        return best;
+    }
+
+    static std::array<int, 4> shareOf(const SpriteRequest& want) {
+        std::array<int, 4> share{0, 0, 4096, 4096};
+        if (want.part)
+            for (std::size_t k = 0; k < 4; ++k) share[k] = static_cast<int>(std::lround(clamp01((*want.part)[k]) * 4096));
+        return share;
     }
 
     SDL_Texture* checkerTexture() {
@@ -1667,9 +1680,7 @@ struct Renderer::Impl {
                              std::make_move_iterator(texturesAhead.end()));
                 break;
             }
-            std::array<int, 4> share{0, 0, 4096, 4096};
-            if (want.part)
-                for (std::size_t k = 0; k < 4; ++k) share[k] = static_cast<int>(std::lround(clamp01((*want.part)[k]) * 4096));
+            const std::array<int, 4> share = shareOf(want);
             auto& list = spriteTex[want.name];
             const bool made = std::any_of(list.begin(), list.end(), [&](const Tex& t) {
                 return t.part == share && t.reqW == want.w && t.reqH == want.h;
@@ -1687,6 +1698,7 @@ struct Renderer::Impl {
                   allOpaque(s), share, {}, {}, {}};
             texBytes += t.bytes;
             list.push_back(std::move(t));
+            lib.release(want);
         }
         texturesAhead = std::move(later);
     }
@@ -1710,8 +1722,17 @@ struct Renderer::Impl {
         std::vector<GameObject*> roots;
         for (auto& root : build.roots) roots.push_back(root.get());
         syncStyles();
-        const std::vector<SpriteRequest> wanted = collectAside(roots);
+        std::vector<SpriteRequest> wanted = collectAside(roots);
         result.rasters = wanted.size();
+        // What is already a texture is kept for the scene (marked as drawn now, so it outlives
+        // the loading screen) and not drawn again: its raster left the library when it was made.
+        std::erase_if(wanted, [&](const SpriteRequest& want) {
+            const auto found = spriteTex.find(want.name);
+            if (found == spriteTex.end()) return false;
+            Tex* t = madeTexture(found->second, static_cast<float>(want.w), static_cast<float>(want.h), shareOf(want));
+            if (t) t->used = frame;
+            return t != nullptr;
+        });
         lib.prefetch(wanted);
         texturesAhead = wanted;
         return result;
