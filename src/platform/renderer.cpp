@@ -476,25 +476,37 @@ struct Renderer::Impl {
         texBytes = 0;
     }
 
-    // Frees idle textures, and the least recently used ones while over the memory cap.
+    // Set by prewarm (a scene is coming): textures last drawn before `oldSceneBefore` are freed
+    // in the sweep of frame `dropOldAt` (0: none pending).
+    std::uint64_t oldSceneBefore = 0, dropOldAt = 0;
+
+    // Frees idle textures, the previous scene's after a scene change, and the least recently
+    // used ones while over the memory cap.
     void sweep() {
         const bool periodic = frame % kSweepEvery == 0;
-        if (!periodic && texBytes <= kTextureBytesCap) return;
-        auto idle = [&](const Tex& t) { return t.used + kTextureIdleFrames < frame; };
+        // A scene change: once the loading screen has been drawn, what was last drawn before
+        // it (the previous scene's pictures that the next scene does not draw first) goes.
+        const bool sceneChange = dropOldAt != 0 && frame >= dropOldAt;
+        const std::uint64_t oldBefore = sceneChange ? oldSceneBefore : 0;
+        if (sceneChange) dropOldAt = 0;
+        if (!periodic && !sceneChange && texBytes <= kTextureBytesCap) return;
+        // The turned and tinted copies of a texture that stays follow the idle rule only.
+        auto idleSince = [&](std::uint64_t used) { return used + kTextureIdleFrames < frame; };
+        auto idle = [&](const Tex& t) { return idleSince(t.used) || t.used < oldBefore; };
         for (auto it = spriteTex.begin(); it != spriteTex.end();) {
             auto& list = it->second;
             for (Tex& t : list) {
                 if (idle(t)) destroyTex(t);
                 for (Turned& tr : t.turned) {
-                    if (tr.used + kTextureIdleFrames < frame) dropTurned(tr);
+                    if (idleSince(tr.used)) dropTurned(tr);
                     for (Variant& v : tr.variants)
-                        if (v.used + kTextureIdleFrames < frame) dropVariant(v);
-                    std::erase_if(tr.variants, [&](const Variant& v) { return v.used + kTextureIdleFrames < frame; });
+                        if (idleSince(v.used)) dropVariant(v);
+                    std::erase_if(tr.variants, [&](const Variant& v) { return idleSince(v.used); });
                 }
-                std::erase_if(t.turned, [&](const Turned& tr) { return tr.used + kTextureIdleFrames < frame; });
+                std::erase_if(t.turned, [&](const Turned& tr) { return idleSince(tr.used); });
                 for (Variant& v : t.variants)
-                    if (v.used + kTextureIdleFrames < frame) dropVariant(v);
-                std::erase_if(t.variants, [&](const Variant& v) { return v.used + kTextureIdleFrames < frame; });
+                    if (idleSince(v.used)) dropVariant(v);
+                std::erase_if(t.variants, [&](const Variant& v) { return idleSince(v.used); });
             }
             std::erase_if(list, [](const Tex& t) { return t.tex == nullptr; });
             it = list.empty() ? spriteTex.erase(it) : std::next(it);
@@ -1735,6 +1747,8 @@ struct Renderer::Impl {
         });
         lib.prefetch(wanted);
         texturesAhead = wanted;
+        oldSceneBefore = frame;
+        dropOldAt = frame + 2;
         return result;
     }
 
