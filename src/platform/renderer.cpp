@@ -858,25 +858,37 @@ struct Renderer::Impl {
         lastOps.clear();
     }
 
-    // Frees idle textures, and the least recently used ones while over the memory cap.
+    // Set by prewarm (a scene is coming): textures last drawn before `oldSceneBefore` are freed
+    // in the sweep of frame `dropOldAt` (0: none pending).
+    std::uint64_t oldSceneBefore = 0, dropOldAt = 0;
+
+    // Frees idle textures, the previous scene's after a scene change, and the least recently
+    // used ones while over the memory cap.
     void sweep() {
         const bool periodic = frame % kSweepEvery == 0;
-        if (!periodic && texBytes <= kTextureBytesCap) return;
-        auto idle = [&](const Tex& t) { return t.used + kTextureIdleFrames < frame; };
+        // A scene change: once the loading screen has been drawn, what was last drawn before
+        // it (the previous scene's pictures that the next scene does not draw first) goes.
+        const bool sceneChange = dropOldAt != 0 && frame >= dropOldAt;
+        const std::uint64_t oldBefore = sceneChange ? oldSceneBefore : 0;
+        if (sceneChange) dropOldAt = 0;
+        if (!periodic && !sceneChange && texBytes <= kTextureBytesCap) return;
+        // The turned and tinted copies of a texture that stays follow the idle rule only.
+        auto idleSince = [&](std::uint64_t used) { return used + kTextureIdleFrames < frame; };
+        auto idle = [&](const Tex& t) { return idleSince(t.used) || t.used < oldBefore; };
         for (auto it = spriteTex.begin(); it != spriteTex.end();) {
             auto& list = it->second;
             for (Tex& t : list) {
                 if (idle(t)) destroyTex(t);
                 for (Turned& tr : t.turned) {
-                    if (tr.used + kTextureIdleFrames < frame) dropTurned(tr);
+                    if (idleSince(tr.used)) dropTurned(tr);
                     for (Variant& v : tr.variants)
-                        if (v.used + kTextureIdleFrames < frame) dropVariant(v);
-                    std::erase_if(tr.variants, [&](const Variant& v) { return v.used + kTextureIdleFrames < frame; });
+                        if (idleSince(v.used)) dropVariant(v);
+                    std::erase_if(tr.variants, [&](const Variant& v) { return idleSince(v.used); });
                 }
-                std::erase_if(t.turned, [&](const Turned& tr) { return tr.used + kTextureIdleFrames < frame; });
+                std::erase_if(t.turned, [&](const Turned& tr) { return idleSince(tr.used); });
                 for (Variant& v : t.variants)
-                    if (v.used + kTextureIdleFrames < frame) dropVariant(v);
-                std::erase_if(t.variants, [&](const Variant& v) { return v.used + kTextureIdleFrames < frame; });
+                    if (idleSince(v.used)) dropVariant(v);
+                std::erase_if(t.variants, [&](const Variant& v) { return idleSince(v.used); });
             }
             std::erase_if(list, [](const Tex& t) { return t.tex == nullptr; });
             it = list.empty() ? spriteTex.erase(it) : std::next(it);
@@ -938,18 +950,7 @@ struct Renderer::Impl {
             return nullptr;
         }
         auto& list = spriteTex[name];
-        Tex* best = nullptr;
-        float bestErr = kSizeTolerance;
-        for (Tex& t : list) {
-            if (t.part != share) continue;
-            const float err = std::max(std::fabs(static_cast<float>(t.reqW) - pw) / pw,
-                                       std::fabs(static_cast<float>(t.reqH) - ph) / ph);
-            if (err <= bestErr) {
-                bestErr = err;
-                best = &t;
-            }
-        }
-        if (best) {
+        if (Tex* best = madeTexture(list, pw, ph, share)) {
             ++st.textureHits;
             best->used = frame;
             return best;
@@ -964,7 +965,31 @@ struct Renderer::Impl {
               allOpaque(s), share, {}, {}, {}};
         texBytes += t.bytes;
         list.push_back(std::move(t));
+        lib.release({name, w, h, part ? std::optional<std::array<float, 4>>(*part) : std::nullopt});
         return &list.back();
+    }
+
+    // The texture of this sprite (list) that serves a draw at pw x ph of `share`, or null.
+    static Tex* madeTexture(std::vector<Tex>& list, float pw, float ph, const std::array<int, 4>& share) {
+        Tex* best = nullptr;
+        float bestErr = kSizeTolerance;
+        for (Tex& t : list) {
+            if (t.part != share) continue;
+            const float err = std::max(std::fabs(static_cast<float>(t.reqW) - pw) / pw,
+                                       std::fabs(static_cast<float>(t.reqH) - ph) / ph);
+            if (err <= bestErr) {
+                bestErr = err;
+                best = &t;
+            }
+        }
+        return best;
+    }
+
+    static std::array<int, 4> shareOf(const SpriteRequest& want) {
+        std::array<int, 4> share{0, 0, 4096, 4096};
+        if (want.part)
+            for (std::size_t k = 0; k < 4; ++k) share[k] = static_cast<int>(std::lround(clamp01((*want.part)[k]) * 4096));
+        return share;
     }
 
     SDL_Texture* checkerTexture() {
@@ -2052,9 +2077,7 @@ struct Renderer::Impl {
                              std::make_move_iterator(texturesAhead.end()));
                 break;
             }
-            std::array<int, 4> share{0, 0, 4096, 4096};
-            if (want.part)
-                for (std::size_t k = 0; k < 4; ++k) share[k] = static_cast<int>(std::lround(clamp01((*want.part)[k]) * 4096));
+            const std::array<int, 4> share = shareOf(want);
             auto& list = spriteTex[want.name];
             const bool made = std::any_of(list.begin(), list.end(), [&](const Tex& t) {
                 return t.part == share && t.reqW == want.w && t.reqH == want.h;
@@ -2072,6 +2095,7 @@ struct Renderer::Impl {
                   allOpaque(s), share, {}, {}, {}};
             texBytes += t.bytes;
             list.push_back(std::move(t));
+            lib.release(want);
         }
         texturesAhead = std::move(later);
     }
@@ -2095,10 +2119,21 @@ struct Renderer::Impl {
         std::vector<GameObject*> roots;
         for (auto& root : build.roots) roots.push_back(root.get());
         syncStyles();
-        const std::vector<SpriteRequest> wanted = collectAside(roots);
+        std::vector<SpriteRequest> wanted = collectAside(roots);
         result.rasters = wanted.size();
+        // What is already a texture is kept for the scene (marked as drawn now, so it outlives
+        // the loading screen) and not drawn again: its raster left the library when it was made.
+        std::erase_if(wanted, [&](const SpriteRequest& want) {
+            const auto found = spriteTex.find(want.name);
+            if (found == spriteTex.end()) return false;
+            Tex* t = madeTexture(found->second, static_cast<float>(want.w), static_cast<float>(want.h), shareOf(want));
+            if (t) t->used = frame;
+            return t != nullptr;
+        });
         lib.prefetch(wanted);
         texturesAhead = wanted;
+        oldSceneBefore = frame;
+        dropOldAt = frame + 2;
         return result;
     }
 

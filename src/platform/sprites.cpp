@@ -1031,6 +1031,14 @@ struct SpriteLibrary::Impl {
         lru.erase(it);
     }
 
+    // The cache key of a request, as surface() and ready() file it.
+    Key keyOf(const SpriteRequest& r) {
+        Sprite& s = get(r.name);
+        std::array<int, 4> part = r.part ? quantisePart(*r.part) : kWhole;
+        if (s.info.placeholder) part = kWhole;
+        return Key{&s, s.info.placeholder ? 0 : cssFor(s), clampSide(r.w), clampSide(r.h), part};
+    }
+
     void evictTo(std::size_t limit, std::size_t keep) {
         while (stats.bytes > limit && lru.size() > keep) {
             drop(std::prev(lru.end()));
@@ -1161,6 +1169,7 @@ SpriteCacheStats SpriteLibrary::stats() const {
 void SpriteLibrary::resetStats() {
     impl_->stats.hits = impl_->stats.misses = impl_->stats.evictions = 0;
     impl_->stats.prefetched = impl_->stats.diskReads = impl_->stats.diskWrites = 0;
+    impl_->stats.released = 0;
 }
 
 void SpriteLibrary::prefetch(const std::vector<SpriteRequest>& requests) { impl_->prefetch(requests); }
@@ -1175,15 +1184,22 @@ void SpriteLibrary::finishPrefetch() { impl_->waitIdle(); }
 SDL_Surface* SpriteLibrary::ready(const SpriteRequest& r, bool* pending) {
     Impl& m = *impl_;
     m.collect();
-    Impl::Sprite& s = m.get(r.name);
-    std::array<int, 4> part = r.part ? quantisePart(*r.part) : kWhole;
-    if (s.info.placeholder) part = kWhole;
-    const Impl::Key k{&s, s.info.placeholder ? 0 : m.cssFor(s), clampSide(r.w), clampSide(r.h), part};
+    const Impl::Key k = m.keyOf(r);
     if (pending) *pending = m.inFlight.contains(k);
     const auto found = m.index.find(k);
     if (found == m.index.end()) return nullptr;
     m.lru.splice(m.lru.begin(), m.lru, found->second);
     return found->second->surface;
+}
+
+bool SpriteLibrary::release(const SpriteRequest& r) {
+    Impl& m = *impl_;
+    m.collect();
+    const auto found = m.index.find(m.keyOf(r));
+    if (found == m.index.end()) return false;
+    m.drop(found->second);
+    ++m.stats.released;
+    return true;
 }
 
 void SpriteLibrary::setDiskCache(fs::path folder) { impl_->setDisk(std::move(folder)); }

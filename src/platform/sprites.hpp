@@ -142,6 +142,7 @@ struct SpriteCacheStats {
     std::uint64_t prefetched = 0; // rasters the worker made (or read) that joined the cache
     std::uint64_t diskReads = 0;  // rasters read back from the disk cache
     std::uint64_t diskWrites = 0; // rasters written to the disk cache
+    std::uint64_t released = 0;   // rasters dropped by release() once their texture was made
     std::size_t bytes = 0;        // pixel memory held now
     std::size_t surfaces = 0;     // rasters held now
     double hitRate() const {
@@ -214,6 +215,10 @@ public:
     // (then *pending tells whether the worker is still making it). Never waits, never draws,
     // counts neither hit nor miss.
     SDL_Surface* ready(const SpriteRequest& request, bool* pending = nullptr);
+    // Drops this raster from the cache if it is there (not one the worker is still making):
+    // the renderer has made its texture and needs the pixels no more. A later request draws
+    // it again (or reads it from the disk cache). True when one was dropped.
+    bool release(const SpriteRequest& request);
     // Waits for every prefetched raster and takes them into the cache.
     void finishPrefetch();
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "app/game_app.hpp"
 #include "platform/application.hpp"
 #include "platform/frontend.hpp"
+#include "platform/renderer.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/sprites.hpp"
 #include "shell/keys.hpp"
@@ -129,6 +131,74 @@ TEST_F(LoadingPrewarm, ABrokenNextSceneIsReportedOnceAndTheLoadingScreenGoesHome
         for (std::size_t i = before; i < lines.size(); ++i) mentions += lines[i].find("Broken.json") != std::string::npos;
         EXPECT_EQ(mentions, 1) << "the file's problem, said by the real load only";
     }
+}
+
+// A scene change through the loading screen: the next scene's pictures are textures before
+// its first frame, the library keeps no raster a texture was made from, the previous scene's
+// pictures that the next one does not draw are freed and the shared ones are kept.
+TEST_F(LoadingPrewarm, ASceneChangeKeepsTheSharedTexturesAndFreesTheRestAndNoRasters) {
+    const std::string camera =
+        R"({ "name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+             "components": [ { "type": "Camera", "orthographicSize": 5 } ] })";
+    auto image = [](const char* name, const char* sprite, int x) {
+        return std::string(R"({ "name": ")") + name + R"(", "components": [
+            { "type": "RectTransform", "sizeDelta": [300, 300], "anchoredPosition": [)" + std::to_string(x) + R"(, 50] },
+            { "type": "Image", "sprite": ")" + sprite + R"(" } ] })";
+    };
+    auto scene = [&](const char* name, const std::string& children) {
+        return std::string(R"({ "name": ")") + name + R"(", "objects": [ )" + camera + R"(,
+            { "name": "Canvas", "components": [ { "type": "Canvas", "referenceResolution": [1920, 1080] } ],
+              "children": [ )" + children + " ] } ] }";
+    };
+    writeFile(root_ / "scenes" / "MainMenu.json",
+              scene("MainMenu", image("Shared", "shared/button_round", 100) + ", " + image("Own", "shared/lock", -400)));
+    writeFile(root_ / "scenes" / "Next.json",
+              scene("Next", image("Shared", "shared/button_round", 100) + ", " + image("New", "shared/panel", 400)));
+
+    Engine e;
+    e.setScreenSize({320, 180});
+    SceneLoader loader(root_);
+    e.setSceneProvider(loader.provider());
+    SceneCatalog::existsHook = [&loader](const std::string& name) {
+        const auto names = loader.sceneNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    FrontendOptions fo;
+    fo.contentDir = root_;
+    fo.referenceSize = {320, 180};
+    std::string error;
+    auto fe = createHeadlessFrontend(fo, error);
+    ASSERT_TRUE(fe) << error;
+    Renderer& r = fe->renderer();
+    SpriteLibrary& lib = r.sprites();
+    auto frame = [&] {
+        e.runFrameSeconds(1.0 / 60);
+        fe->draw(e);
+    };
+
+    ASSERT_TRUE(e.loadSceneNow("MainMenu", &error)) << error;
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(lib.stats().bytes, 0u) << "a raster goes once its texture is made";
+
+    Prefs::setString(Keys::SceneName, "Next");
+    ASSERT_TRUE(e.loadSceneNow("FakeLoading", &error)) << error;
+    for (int i = 0; i < 2000 && e.activeSceneName() == "FakeLoading"; ++i) frame();
+    ASSERT_EQ(e.activeSceneName(), "Next");
+    r.resetStats();
+    frame();
+    EXPECT_EQ(r.stats().textureMisses, 0u) << "the first frame found every texture made";
+    EXPECT_EQ(lib.stats().bytes, 0u);
+    EXPECT_GE(lib.stats().released, 1u);
+
+    // Back home without a loading screen: the button's texture is still there, the lock's went
+    // with the scene change and is drawn again.
+    lib.resetStats();
+    ASSERT_TRUE(e.loadSceneNow("MainMenu", &error)) << error;
+    r.resetStats();
+    frame();
+    EXPECT_EQ(r.stats().textureMisses, 1u);
+    EXPECT_EQ(lib.stats().misses, 1u);
+    EXPECT_TRUE(log_.warnings().empty());
 }
 
 }  // namespace
