@@ -67,16 +67,10 @@ protected:
         fs::remove_all(root_, ec);
     }
 
-    struct Run {
-        std::string scene;  // where the loading screen went
-        int frames = 0;     // how many frames it took
-        std::size_t prefetched = 0;
-    };
-    // The loading screen sent to `target`, every frame drawn (or none), until it leaves.
-    Run run(const std::string& target, bool draw) {
-        Engine e;
+    // A small headless game on this content folder: the engine loads its scenes through
+    // `loader` and knows which exist; the front-end draws at 320x180.
+    std::unique_ptr<Frontend> start(Engine& e, SceneLoader& loader) {
         e.setScreenSize({320, 180});
-        SceneLoader loader(root_);
         e.setSceneProvider(loader.provider());
         SceneCatalog::existsHook = [&loader](const std::string& name) {
             const auto names = loader.sceneNames();
@@ -87,6 +81,21 @@ protected:
         fo.referenceSize = {320, 180};
         std::string error;
         auto fe = createHeadlessFrontend(fo, error);
+        EXPECT_TRUE(fe) << error;
+        return fe;
+    }
+
+    struct Run {
+        std::string scene;  // where the loading screen went
+        int frames = 0;     // how many frames it took
+        std::size_t prefetched = 0;
+    };
+    // The loading screen sent to `target`, every frame drawn (or none), until it leaves.
+    Run run(const std::string& target, bool draw) {
+        Engine e;
+        SceneLoader loader(root_);
+        auto fe = start(e, loader);
+        std::string error;
         Prefs::setString(Keys::SceneName, target);
         EXPECT_TRUE(e.loadSceneNow("FakeLoading", &error)) << error;
         if (!draw) prewarmScene("");
@@ -156,19 +165,10 @@ TEST_F(LoadingPrewarm, ASceneChangeKeepsTheSharedTexturesAndFreesTheRestAndNoRas
               scene("Next", image("Shared", "shared/button_round", 100) + ", " + image("New", "shared/panel", 400)));
 
     Engine e;
-    e.setScreenSize({320, 180});
     SceneLoader loader(root_);
-    e.setSceneProvider(loader.provider());
-    SceneCatalog::existsHook = [&loader](const std::string& name) {
-        const auto names = loader.sceneNames();
-        return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    FrontendOptions fo;
-    fo.contentDir = root_;
-    fo.referenceSize = {320, 180};
+    auto fe = start(e, loader);
+    ASSERT_TRUE(fe);
     std::string error;
-    auto fe = createHeadlessFrontend(fo, error);
-    ASSERT_TRUE(fe) << error;
     Renderer& r = fe->renderer();
     SpriteLibrary& lib = r.sprites();
     auto frame = [&] {
