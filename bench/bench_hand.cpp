@@ -32,19 +32,8 @@ std::unique_ptr<spa::Engine> handSpa(benchmark::State& state) {
     return e;
 }
 
-void BM_HandSpaBuild(benchmark::State& state) {
-    spa::Engine engine;
-    for (auto _ : state) {
-        spa::SceneBuild out;
-        spa::ContentError err;
-        if (!spa::bench::gameLoader().build(engine, "HandSPA", out, err)) state.SkipWithError(err.text().c_str());
-        benchmark::DoNotOptimize(out.roots.data());
-        state.PauseTiming();
-        out.roots.clear();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_HandSpaBuild)->Unit(benchmark::kMillisecond);
+void BM_HandSpaLoad(benchmark::State& state) { spa::bench::sceneLoad(state, "HandSPA"); }
+BENCHMARK(BM_HandSpaLoad)->Unit(benchmark::kMillisecond);
 
 // Puts every bubble back, foamed or not, with its trigger area on.
 void resetBubbles(spa::GameObject& bubbles) {
