@@ -38,16 +38,24 @@ game_stop() {
 }
 
 # rss_slope NAME UNIT LIMIT FILE: FILE holds "x rss_kib" lines; prints the first, last and peak
-# RSS and the least-squares slope over the second half in KiB per UNIT; fails when the slope
-# is above LIMIT (a negative LIMIT reports only).
+# RSS and the slope over the second half in KiB per UNIT; fails when the slope is above LIMIT
+# (a negative LIMIT reports only). The slope is the median of the slopes between every two
+# samples (Theil-Sen): now and then one sample sits ~5 MB high and the next is back down, which
+# swings a least-squares line by more than the limit, while growth moves every pair.
 rss_slope() {
   awk -v name="$1" -v unit="$2" -v limit="$3" '
     { x[NR] = $1; y[NR] = $2; if ($2 > peak) peak = $2 }
     END {
       if (NR < 4) { print name ": too few samples"; exit 1 }
-      h = int(NR / 2); n = 0; sx = sy = sxx = sxy = 0
-      for (i = h; i <= NR; i++) { n++; sx += x[i]; sy += y[i]; sxx += x[i] * x[i]; sxy += x[i] * y[i] }
-      slope = (n * sxy - sx * sy) / (n * sxx - sx * sx)
+      h = int(NR / 2); m = 0
+      for (i = h; i <= NR; i++)
+        for (j = i + 1; j <= NR; j++)
+          if (x[j] != x[i]) {
+            v = (y[j] - y[i]) / (x[j] - x[i])
+            for (k = ++m; k > 1 && s[k - 1] > v; k--) s[k] = s[k - 1]
+            s[k] = v
+          }
+      slope = m % 2 ? s[(m + 1) / 2] : (s[m / 2] + s[m / 2 + 1]) / 2
       printf "RSS %d KiB at the first sample, %d KiB at the last, %d KiB at the peak; slope over the second half %.2f KiB per %s\n", y[1], y[NR], peak, slope, unit
       exit (limit >= 0 && slope > limit ? 1 : 0)
     }' "$4"
