@@ -23,6 +23,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/ads_sdk.hpp"
 
@@ -38,6 +39,14 @@ std::string forLog(std::string_view s) {
     for (char c : s.substr(0, kLogUrl)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
     if (s.size() > kLogUrl) out += "...";
     return out;
+}
+
+// A game without a network asks the same addresses again at every menu visit: the first failure
+// of an address for a reason is a warning, the same failure again only a debug line, so the
+// log keeps what is news. Touched on the main loop only (where answers are delivered).
+std::unordered_set<std::string>& failuresSaid() {
+    static std::unordered_set<std::string> said;
+    return said;
 }
 
 std::string lower(std::string_view s) {
@@ -377,8 +386,10 @@ struct Client::Impl {
                     target->text_ = std::move(text);
                     target->picture_ = std::move(pic);
                     spdlog::debug("web: GET {} done ({})", forLog(target->url_), status);
-                } else {
+                } else if (failuresSaid().insert(target->url_ + '\n' + error).second) {
                     spdlog::warn("web: GET {} failed: {}", forLog(target->url_), error);
+                } else {
+                    spdlog::debug("web: GET {} failed again: {}", forLog(target->url_), error);
                 }
                 target->done_ = true;
             });
@@ -511,6 +522,7 @@ ClientStats Client::stats() const {
 }
 
 void Client::resetHistory() {
+    failuresSaid().clear();
     std::lock_guard lock(impl_->mutex);
     impl_->historyBase += impl_->history.size();
     impl_->history.clear();

@@ -122,6 +122,9 @@ public:
 
     std::vector<RequestRecord> history() const;
     ClientStats stats() const;
+    // Forgets the history and the counts, and which failures were already warned about (a
+    // failure is a warning the first time for its address and reason, then a debug line).
+    // On the main loop.
     void resetHistory();
 
 private:

@@ -190,7 +190,7 @@ TEST_F(CrossPromo, AFailedFirstPictureLeavesRecordZeroEmptyAndItsTileRetries) {
     EXPECT_EQ(requestsOf("/p0.png"), 2) << "the tile asks again on its own";
     EXPECT_FALSE(picture(t).enabled());
     EXPECT_FALSE(kittest::need<Button>(*t.child(0)).interactable);
-    EXPECT_EQ(log.count({"/p0.png", "404"}), 2);
+    EXPECT_EQ(log.count({"/p0.png", "404"}), 1) << "the same failure is warned about once";
 }
 
 TEST_F(CrossPromo, ATileWithNoLinkYetAsksForItsOwnTextOncePerRecord) {
@@ -305,7 +305,12 @@ TEST_F(CrossPromo, HostileTextsNeverOpen) {
     }
     EXPECT_TRUE(web::openedLinks().empty());
     EXPECT_GE(log.count({"is not a link the game opens"}), static_cast<int>(bodies.size()) - 1);
-    EXPECT_EQ(log.count({"/t2.txt", "larger than"}), 1 + static_cast<int>(bodies.size()));
+    // Every fetch of the oversized text fails; the first says so as a warning, the rest as debug lines.
+    EXPECT_EQ(log.count({"/t2.txt", "larger than"}), 1);
+    const std::string text = log.text();
+    int again = 0;
+    for (auto at = text.find("/t2.txt failed again: "); at != std::string::npos; at = text.find("/t2.txt failed again: ", at + 1)) ++again;
+    EXPECT_EQ(again, static_cast<int>(bodies.size()));
 }
 
 TEST_F(CrossPromo, TheGateOpensTheLinkOnlyOnTheRightAnswerAndOnce) {

@@ -54,6 +54,7 @@ protected:
         saved_ = web::Client::shared().limits();
         web::Client::shared().setLimits(testLimits());
         web::clearOpenedLinks();
+        web::Client::shared().resetHistory();
     }
     void TearDown() override { web::Client::shared().setLimits(saved_); }
 
@@ -92,6 +93,28 @@ TEST_F(HttpTest, TextArrivesOnTheMainLoopAfterAFrame) {
     ASSERT_TRUE(r->ok()) << r->error();
     EXPECT_EQ(r->status(), 200);
     EXPECT_EQ(r->text(), "https://example.org/app\n");
+}
+
+TEST_F(HttpTest, TheSameFailureIsWarnedOnceThenOnlyLoggedForDebugging) {
+    // A game without a network asks for its promotion tiles at every menu visit.
+    test::LogCapture log;
+    const std::string closed = "http://127.0.0.1:1/tile.png";
+    for (int visit = 0; visit < 3; ++visit) {
+        auto r = web::Client::shared().getPicture(closed);
+        runUntilDone({r});
+        ASSERT_TRUE(r->done());
+        EXPECT_FALSE(r->ok()) << "each request still fails and says why";
+        EXPECT_NE(r->error().find("cannot be reached"), std::string::npos) << r->error();
+    }
+    auto other = web::Client::shared().getText("http://127.0.0.1:1/tile.txt");
+    runUntilDone({other});
+    EXPECT_EQ(log.count({closed, "failed"}), 1) << log.text();
+    EXPECT_EQ(log.count({"/tile.txt", "failed"}), 1) << "another address is news: " << log.text();
+    EXPECT_NE(log.text().find("debug web: GET " + closed + " failed again"), std::string::npos) << log.text();
+    web::Client::shared().resetHistory();
+    auto again = web::Client::shared().getPicture(closed);
+    runUntilDone({again});
+    EXPECT_EQ(log.count({closed, "failed"}), 2) << "a fresh history warns again: " << log.text();
 }
 
 TEST_F(HttpTest, ErrorStatusIsAFailureNotAText) {
