@@ -795,7 +795,16 @@ constexpr float kSmallest = 0.5f;  // a banner is never drawn under half its sta
 
 }  // namespace
 
-PixelRect placeBanner(AdSize size, AdPos pos, float W, float H, const std::vector<PixelRect>& keepClear) {
+namespace {
+
+// A place and how good it is: the pass of the rule that found it (its named place's regions
+// first, then the screen's edges; the bare place last).
+struct Ranked {
+    PixelRect rect;
+    std::size_t pass;
+};
+
+Ranked placeRanked(AdSize size, AdPos pos, float W, float H, const std::vector<PixelRect>& keepClear) {
     const PixelRect full = bannerSize(size, W, H);
     const float gap = 4 * pointSize(W, H);
     // Only what is on the screen matters.
@@ -817,9 +826,15 @@ PixelRect placeBanner(AdSize size, AdPos pos, float W, float H, const std::vecto
             const std::array<Region, 4> screenEdges{
                 Region{0, right, 0, 0}, Region{0, right, bottom, bottom}, Region{0, 0, 0, bottom}, Region{right, right, 0, bottom}};
             const Region reg = pass < named ? regionsFor(pos, w, h, W, H)[pass] : screenEdges[pass - named];
-            if (auto r = freeSpot(reg, w, h, want, inside, gap)) return *r;
+            if (auto r = freeSpot(reg, w, h, want, inside, gap)) return {*r, pass};
         }
-    return namedPlace(pos, std::min(full.w, W), std::min(full.h, H), W, H);  // nothing is free: the bare place
+    return {namedPlace(pos, std::min(full.w, W), std::min(full.h, H), W, H), passes};  // nothing is free: the bare place
+}
+
+}  // namespace
+
+PixelRect placeBanner(AdSize size, AdPos pos, float W, float H, const std::vector<PixelRect>& keepClear) {
+    return placeRanked(size, pos, W, H, keepClear).rect;
 }
 
 std::vector<BannerOnScreen> layoutBanners(float W, float H, const std::vector<PixelRect>& keepClear) {
@@ -832,17 +847,27 @@ std::vector<BannerOnScreen> layoutBanners(float W, float H, const std::vector<Pi
     for (const auto& b : visible) {
         const PixelRect full = bannerSize(b->size(), W, H);
         PixelRect rect;
+        std::size_t pass = 0;
         if (!rule) {
             rect = namedPlace(b->position(), full.w, full.h, W, H);
         } else {
-            // A banner keeps its spot while it is still free and nothing about it changed.
+            // A banner keeps its spot while it is still free, nothing about it changed and the
+            // rule finds nothing better: it does not grow back and forth as the UI under it
+            // animates, but one pushed off its named edge (by a scene before, a bar passing)
+            // goes back when that edge is free again.
             const auto prev = std::find_if(sim.placed.begin(), sim.placed.end(), [&](const Simulation::Placed& p) {
                 return p.banner.lock() == b && p.w == W && p.h == H && p.pos == b->position();
             });
-            if (prev != sim.placed.end() && isFree(prev->rect, clear, 0)) rect = prev->rect;
-            else rect = placeBanner(b->size(), b->position(), W, H, clear);
+            const Ranked fresh = placeRanked(b->size(), b->position(), W, H, clear);
+            if (prev != sim.placed.end() && prev->pass <= fresh.pass && isFree(prev->rect, clear, 0)) {
+                rect = prev->rect;
+                pass = prev->pass;
+            } else {
+                rect = fresh.rect;
+                pass = fresh.pass;
+            }
         }
-        kept.push_back({b, rect, W, H, b->position()});
+        kept.push_back({b, rect, W, H, b->position(), pass});
         out.push_back({b, rect});
         clear.push_back(rect);
     }

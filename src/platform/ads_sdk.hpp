@@ -24,8 +24,9 @@
 // space its named place leaves free of the scene's UI (the rectangles the front-end passes in:
 // titles, buttons, bars), at its standard size when it fits and smaller, down to half, when it
 // does not (as an adaptive banner would); then anywhere free on the screen; only when nothing
-// is free does it sit at its bare named place. A banner keeps its spot while it stays free, so
-// it does not wander when the UI under it animates. `layout=0` shows the bare SDK places.
+// is free does it sit at its bare named place. A banner keeps its spot while it stays free and
+// the rule finds no better step for it, so it does not wander when the UI under it animates,
+// yet goes back to its named edge once that is free. `layout=0` shows the bare SDK places.
 #pragma once
 
 #include <chrono>
@@ -369,6 +370,7 @@ public:
         PixelRect rect;
         float w = 0, h = 0;
         AdPos pos = AdPos::Center;
+        std::size_t pass = 0;  // which step of the banner space rule found it (lower is better)
     };
     std::vector<Placed> placed;
 };

@@ -138,5 +138,22 @@ TEST_F(BannerPress, ABannerKeepsItsSpotWhileItStaysFree) {
     EXPECT_FALSE(moved.overlaps(PixelRect{0, 0, 200, 60}));
 }
 
+TEST_F(BannerPress, ABannerPushedOffItsEdgeGoesBackWhenTheEdgeIsFree) {
+    // One screen's UI takes the banner's edge (a menu's title bar), the next screen leaves it
+    // free: the banner does not stay at the side of the screen, over the next scene's play area.
+    auto& m = addManager();
+    pump(2.0);
+    m.Show_SmallBanner1();
+    const AdPos named = ads::layoutBanners(1280, 720, {})[0].banner->position();
+    ASSERT_NE(named, AdPos::Center);
+    const bool top = named == AdPos::Top || named == AdPos::TopLeft || named == AdPos::TopRight;
+    const PixelRect bar = top ? PixelRect{0, 0, 1280, 160} : PixelRect{0, 560, 1280, 160};
+    const PixelRect pushed = ads::layoutBanners(1280, 720, {bar})[0].rect;
+    EXPECT_FALSE(pushed.overlaps(bar));
+    const PixelRect back = ads::layoutBanners(1280, 720, {})[0].rect;
+    EXPECT_TRUE(top ? back.y <= 0.5f : back.y + back.h >= 719.5f) << back.x << "," << back.y << " " << back.w << "x" << back.h;
+    EXPECT_FLOAT_EQ(back.w, ads::placeBanner(AdSize::Banner, named, 1280, 720, {}).w) << "at its full size again";
+}
+
 }  // namespace
 }  // namespace spa
