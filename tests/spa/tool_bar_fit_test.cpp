@@ -63,38 +63,56 @@ struct Bar {
     const char* scrollClass;
     const char* scrollOp;
     int stages;           // stages 0 .. stages-1; the bar scrolls before stages 4 ..
+    const char* hide;     // the bar's tween that slides it out while a tool works
 };
 
 const Bar kBars[] = {
-    {"FacialSPA", "Canvas/ToolBar", "ScrollView", "ScrollViewS", "scrollContent", 12},
-    {"HandSPA", "Canvas/Dock/ToolBar", "ScrollView", "ScrollViewHand", "Scrollnext", 7},
-    {"BackSPA", "Canvas/ToolBar", "ScrollView", "BackScrolView", "scrollContent", 11},
-    {"FootSPA", "Canvas/ToolBar", "ScrollView", "ScrollViewFoot", "scrollContent", 7},
-    {"HairSPA", "Canvas/ToolBar", "ScrollView", "ScrollViewHair", "ScrolltoNext", 7},
+    {"FacialSPA", "Canvas/ToolBar", "ScrollView", "ScrollViewS", "scrollContent", 12, "Back"},
+    {"HandSPA", "Canvas/Dock/ToolBar", "ScrollView", "ScrollViewHand", "Scrollnext", 7, "Back"},
+    {"BackSPA", "Canvas/ToolBar", "ScrollView", "BackScrolView", "scrollContent", 11, "Forward"},
+    {"FootSPA", "Canvas/ToolBar", "ScrollView", "ScrollViewFoot", "scrollContent", 7, "Back"},
+    {"HairSPA", "Canvas/ToolBar", "ScrollView", "ScrollViewHair", "ScrolltoNext", 7, "Back"},
 };
 
 struct Shape {
     const char* name;
     Vec2 size;
 };
-const Shape kShapes[] = {{"16:9", {1280, 720}}, {"phone held upright", {1080, 2340}}};
+const Shape kShapes[] = {{"16:9", {1280, 720}}, {"phone held upright", {1080, 2340}}, {"phone held sideways", {2340, 1080}}};
+
+// The scene on a headless screen of the shape, a few frames in.
+bool start(GameApp& app, const TempDir& data, const Bar& bar, const Shape& shape) {
+    GameOptions o;
+    o.contentDir = SPA_SOURCE_CONTENT;
+    o.dataDir = data.path();
+    o.headless = true;
+    o.scene = bar.scene;
+    o.screen = shape.size;
+    std::string err;
+    if (!app.init(o, err) || !app.loadFirstScene()) {
+        ADD_FAILURE() << err;
+        return false;
+    }
+    for (int k = 0; k < 3; ++k) app.frame();
+    return true;
+}
+
+// What the main camera shows, in world units (on a phone held upright, the band the game is
+// drawn in).
+Box inView(const Engine& e) {
+    const Camera* cam = e.mainCamera();
+    const Vec2 view = e.screenSize();
+    const Vec3 lo = cam->screenToWorld({0, 0, 0}), hi = cam->screenToWorld({view.x, view.y, 0});
+    return {std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
+}
 
 TEST(ToolBarFit, EveryDrawnIconSitsWholeInsideThePanelsCardAtEveryScrollStep) {
     for (const Bar& bar : kBars) {
         for (const Shape& shape : kShapes) {
             SCOPED_TRACE(std::string(bar.scene) + " on " + shape.name);
             TempDir data;
-            GameOptions o;
-            o.contentDir = SPA_SOURCE_CONTENT;
-            o.dataDir = data.path();
-            o.headless = true;
-            o.scene = bar.scene;
-            o.screen = shape.size;
             GameApp app;
-            std::string err;
-            ASSERT_TRUE(app.init(o, err)) << err;
-            ASSERT_TRUE(app.loadFirstScene());
-            for (int k = 0; k < 3; ++k) app.frame();
+            ASSERT_TRUE(start(app, data, bar, shape));
             Engine& e = app.engine();
             GameObject* toolBar = e.findByPath(bar.bar);
             ASSERT_NE(toolBar, nullptr);
@@ -110,11 +128,8 @@ TEST(ToolBarFit, EveryDrawnIconSitsWholeInsideThePanelsCardAtEveryScrollStep) {
                 if (ch->getComponent("Button")) icons.push_back(ch.get());
             ASSERT_EQ(static_cast<int>(icons.size()), bar.stages);
 
-            const Camera* cam = e.mainCamera();
-            ASSERT_NE(cam, nullptr);
-            const Vec2 view = e.screenSize();  // on a phone held upright, the band the game is drawn in
-            const Vec3 lo = cam->screenToWorld({0, 0, 0}), hi = cam->screenToWorld({view.x, view.y, 0});
-            const Box screen{std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y)};
+            ASSERT_NE(e.mainCamera(), nullptr);
+            const Box screen = inView(e);
             const float slack = 0.01f;  // world units (under a pixel)
             for (int step = 0; step <= bar.stages - 4; ++step) {
                 SCOPED_TRACE("after " + std::to_string(step) + " scroll steps");
@@ -148,6 +163,40 @@ TEST(ToolBarFit, EveryDrawnIconSitsWholeInsideThePanelsCardAtEveryScrollStep) {
                 const int first = step == 0 ? 0 : 3 + step, last = step == 0 ? 3 : 3 + step;
                 for (int s = first; s <= last; ++s) EXPECT_TRUE(whole[static_cast<std::size_t>(s)]) << "stage " << s << "'s icon in view";
             }
+        }
+    }
+}
+
+// Slid out while a tool works, the bar (its frame and the hint hands with it) leaves the screen
+// whole, on the widest phone too; slid back, it is where it was.
+TEST(ToolBarFit, TheBarSlidesWhollyOutOfViewAndBack) {
+    for (const Bar& bar : kBars) {
+        for (const Shape& shape : kShapes) {
+            SCOPED_TRACE(std::string(bar.scene) + " on " + shape.name);
+            TempDir data;
+            GameApp app;
+            ASSERT_TRUE(start(app, data, bar, shape));
+            Engine& e = app.engine();
+            GameObject* toolBar = e.findByPath(bar.bar);
+            ASSERT_NE(toolBar, nullptr);
+            const Vec3 home = toolBar->transform().localPosition();
+            Component* tweens = toolBar->getComponent("TweenAnimation");
+            ASSERT_NE(tweens, nullptr);
+            ASSERT_EQ(callOperation(*tweens, "restartById", bar.hide), "");
+            for (int k = 0; k < 60; ++k) app.frame();
+            const Box screen = inView(e);
+            const UiDrawList list = UiDrawList::build(e);
+            for (const auto& el : list.elements()) {
+                if (!isUnder(el.graphic->gameObject(), *toolBar)) continue;
+                const Box box = worldBox(*el.rect);
+                EXPECT_TRUE(box.meet(screen).empty()) << el.graphic->gameObject().name() << " " << box << " still in view " << screen;
+            }
+            const std::string back = std::string(bar.hide) == "Back" ? "Forward" : "Back";
+            ASSERT_EQ(callOperation(*tweens, "restartById", back), "");
+            for (int k = 0; k < 60; ++k) app.frame();
+            const Vec3 now = toolBar->transform().localPosition();
+            EXPECT_NEAR(now.x, home.x, 0.01f);
+            EXPECT_NEAR(now.y, home.y, 0.01f);
         }
     }
 }
