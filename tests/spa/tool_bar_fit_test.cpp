@@ -201,5 +201,33 @@ TEST(ToolBarFit, TheBarSlidesWhollyOutOfViewAndBack) {
     }
 }
 
+// The hand spa's nail-care side bar holds its four item buttons the same way, inside its
+// panel's card, once it has slid in.
+TEST(ToolBarFit, TheNailCareSideBarsButtonsSitInsideItsPanelsCard) {
+    const Bar hand = kBars[1];
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        TempDir data;
+        GameApp app;
+        ASSERT_TRUE(start(app, data, hand, shape));
+        Engine& e = app.engine();
+        GameObject* side = e.findByPath("Canvas/SideDock/SideBar");
+        GameObject* panel = e.findByPath("Canvas/SideDock/SideBar/Panel");
+        ASSERT_TRUE(side && panel);
+        ASSERT_EQ(callOperation(*side->getComponent("TweenAnimation"), "restartById", "Open"), "");
+        for (int k = 0; k < 60; ++k) app.frame();
+        const Box cardBox = card(worldBox(*panel->getComponent<RectTransform>()));
+        EXPECT_TRUE(inView(e).contains(cardBox, 0.01f)) << cardBox;
+        int buttons = 0;
+        for (const auto& ch : side->children()) {
+            if (!ch->getComponent("Button")) continue;
+            ++buttons;
+            const Box box = worldBox(*ch->getComponent<RectTransform>());
+            EXPECT_TRUE(cardBox.contains(box, 0.01f)) << ch->name() << " " << box << " is outside the panel's card " << cardBox;
+        }
+        EXPECT_EQ(buttons, 4);
+    }
+}
+
 }  // namespace
 }  // namespace spa
