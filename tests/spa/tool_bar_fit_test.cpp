@@ -201,31 +201,53 @@ TEST(ToolBarFit, TheBarSlidesWhollyOutOfViewAndBack) {
     }
 }
 
-// The hand spa's nail-care side bar holds its four item buttons the same way, inside its
-// panel's card, once it has slid in.
-TEST(ToolBarFit, TheNailCareSideBarsButtonsSitInsideItsPanelsCard) {
-    const Bar hand = kBars[1];
-    for (const Shape& shape : kShapes) {
-        SCOPED_TRACE(shape.name);
-        TempDir data;
-        GameApp app;
-        ASSERT_TRUE(start(app, data, hand, shape));
-        Engine& e = app.engine();
-        GameObject* side = e.findByPath("Canvas/SideDock/SideBar");
-        GameObject* panel = e.findByPath("Canvas/SideDock/SideBar/Panel");
-        ASSERT_TRUE(side && panel);
-        ASSERT_EQ(callOperation(*side->getComponent("TweenAnimation"), "restartById", "Open"), "");
-        for (int k = 0; k < 60; ++k) app.frame();
-        const Box cardBox = card(worldBox(*panel->getComponent<RectTransform>()));
-        EXPECT_TRUE(inView(e).contains(cardBox, 0.01f)) << cardBox;
-        int buttons = 0;
-        for (const auto& ch : side->children()) {
-            if (!ch->getComponent("Button")) continue;
-            ++buttons;
-            const Box box = worldBox(*ch->getComponent<RectTransform>());
-            EXPECT_TRUE(cardBox.contains(box, 0.01f)) << ch->name() << " " << box << " is outside the panel's card " << cardBox;
+// The bars of fixed buttons hold them the same way, inside their panel's card: the hand spa's
+// nail-care side bar once it has slid in, the facial spa's makeup categories once they show.
+TEST(ToolBarFit, TheFixedBarsButtonsSitInsideTheirPanelsCard) {
+    struct Row {
+        int bar;              // the scene, as kBars[bar]
+        const char* wake;     // an object to activate first, or ""
+        const char* slideIn;  // an object whose tween "Open" brings the bar in, or ""
+        const char* holder;   // the buttons' parent
+        const char* panel;    // the object with the panel's picture
+        int buttons;
+    };
+    const Row rows[] = {
+        {1, "", "Canvas/SideDock/SideBar", "Canvas/SideDock/SideBar", "Canvas/SideDock/SideBar/Panel", 4},
+        {0, "Canvas/MakeupItem", "", "Canvas/MakeupItem/Categories", "Canvas/MakeupItem/Categories", 8},
+    };
+    for (const Row& row : rows) {
+        for (const Shape& shape : kShapes) {
+            SCOPED_TRACE(std::string(row.holder) + " on " + shape.name);
+            TempDir data;
+            GameApp app;
+            ASSERT_TRUE(start(app, data, kBars[row.bar], shape));
+            Engine& e = app.engine();
+            if (*row.wake) {
+                GameObject* w = e.findByPath(row.wake);
+                ASSERT_NE(w, nullptr);
+                w->setActive(true);
+            }
+            if (*row.slideIn) {
+                GameObject* bar = e.findByPath(row.slideIn);
+                ASSERT_NE(bar, nullptr);
+                ASSERT_EQ(callOperation(*bar->getComponent("TweenAnimation"), "restartById", "Open"), "");
+            }
+            for (int k = 0; k < 60; ++k) app.frame();
+            GameObject* holder = e.findByPath(row.holder);
+            GameObject* panel = e.findByPath(row.panel);
+            ASSERT_TRUE(holder && panel);
+            const Box cardBox = card(worldBox(*panel->getComponent<RectTransform>()));
+            EXPECT_TRUE(inView(e).contains(cardBox, 0.01f)) << cardBox;
+            int buttons = 0;
+            for (const auto& ch : holder->children()) {
+                if (!ch->getComponent("Button")) continue;
+                ++buttons;
+                const Box box = worldBox(*ch->getComponent<RectTransform>());
+                EXPECT_TRUE(cardBox.contains(box, 0.01f)) << ch->name() << " " << box << " is outside the panel's card " << cardBox;
+            }
+            EXPECT_EQ(buttons, row.buttons);
         }
-        EXPECT_EQ(buttons, 4);
     }
 }
 
