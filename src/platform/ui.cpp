@@ -410,7 +410,8 @@ CanvasGroup::State CanvasGroup::effective(const GameObject& o) {
 // ---- Graphics ---------------------------------------------------------------------------------
 
 void Graphic::bind(ClassBuilder<Graphic>& b) {
-    b.field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget).op("setAlpha", &Graphic::setAlpha);
+    b.field("color", &Graphic::color).field("raycastTarget", &Graphic::raycastTarget).field("maskable", &Graphic::maskable)
+        .op("setAlpha", &Graphic::setAlpha);
 }
 
 void Graphic::awake() { ensureRectTransform(*this); }
@@ -421,6 +422,7 @@ bool Graphic::hitTest(Vec2 screen) const {
     if (!rt || !root) return false;
     Camera* cam = root->eventCamera();
     if (!rectangleContainsScreenPoint(*rt, screen, cam)) return false;
+    if (!maskable) return true;
     for (GameObject* p = gameObject().parent(); p; p = p->parent()) {
         const auto* rm = p->getComponent<RectMask2D>();
         const auto* m = p->getComponent<Mask>();
@@ -1048,7 +1050,8 @@ void walkUi(const GameObject& o, WalkState st, std::size_t& index, std::vector<S
         const bool overlay = st.root->eventCamera() == nullptr;
         for (const auto& cp : o.components())
             if (auto* g = componentAs<Graphic>(cp.get()); g && g->enabled())
-                items.push_back({{g, rt, st.root, st.alpha, st.blocks, st.clip}, overlay, st.sorting->sortingOrder, myIndex});
+                items.push_back({{g, rt, st.root, st.alpha, st.blocks, g->maskable ? st.clip : nullptr}, overlay,
+                                 st.sorting->sortingOrder, myIndex});
     }
     if (clipsBelow && rt) st.clip = &clips.emplace_back(UiDrawList::Clip{rt, st.clip});  // clips what is below it
     for (const auto& ch : o.children()) walkUi(*ch, st, index, items, clips, canvases);

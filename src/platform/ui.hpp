@@ -276,6 +276,9 @@ class Graphic : public Component {
 public:
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;
+    // False: no mask above clips it (drawn and hit whole), e.g. a bar's frame behind a
+    // scrolling list whose mask window is the frame's inner card.
+    bool maskable = true;
 
     static void bind(ClassBuilder<Graphic>& b);
     void setAlpha(float a) { color.a = a; }
@@ -284,7 +287,8 @@ public:
     Canvas* canvas() const { return Canvas::of(gameObject()); }
     // Whether the screen point falls on this element: inside its rect (tested in local rect
     // space, so rotation and scale count) and inside every mask above it. Ignores
-    // raycastTarget and canvas groups; the event system checks those.
+    // raycastTarget and canvas groups; the event system checks those. A graphic that is not
+    // maskable ignores the masks.
     bool hitTest(Vec2 screen) const;
     // Colour alpha times the canvas groups' alpha: what the renderer draws with.
     float effectiveAlpha() const;

@@ -480,6 +480,33 @@ TEST_F(UiTest, CanvasGroupsDecideWhatTakesTheRay) {
     }
 }
 
+// A bar's frame larger than the mask window it sits in: left out of the mask, it is drawn and
+// hit whole; a maskable graphic beside it is still cut to the window.
+TEST_F(UiTest, AGraphicThatIsNotMaskableIsLeftOutOfTheMasksAbove) {
+    for (const bool maskable : {true, false}) {
+        SCOPED_TRACE(maskable ? "maskable" : "not maskable");
+        Engine e;
+        Canvas& canvas = pixelCanvas(e);
+        GameObject& outer = rectAt(e, "Outer", canvas.gameObject(), {640, 360}, {600, 600});
+        outer.addComponent<RectMask2D>();
+        GameObject& window = rectAt(e, "Window", outer, {0, 0}, {200, 200});
+        window.addComponent<RectMask2D>();
+        GameObject& frame = imageAt(e, "Frame", window, {0, 0}, {400, 400});
+        need<Image>(frame).maskable = maskable;
+        imageAt(e, "Icon", window, {0, 150}, {60, 60});
+        const UiDrawList list = UiDrawList::build(e);
+        ASSERT_EQ(list.elements().size(), 2u);
+        EXPECT_EQ(list.elements()[0].clip == nullptr, !maskable) << "the frame's clip";
+        ASSERT_NE(list.elements()[1].clip, nullptr) << "the icon is still clipped";
+        EXPECT_EQ(list.elements()[1].clip->rect, window.getComponent<RectTransform>());
+        // Outside the window, on the frame: only an unmasked frame takes the ray; the icon out
+        // there is cut off either way.
+        EXPECT_EQ(nameOf(e.eventSystem().raycast({640 + 150, 360})), maskable ? "(nothing)" : "Frame");
+        EXPECT_EQ(nameOf(e.eventSystem().raycast({640, 360 + 150})), maskable ? "(nothing)" : "Frame");
+        EXPECT_EQ(nameOf(e.eventSystem().raycast({640, 360})), "Frame");
+    }
+}
+
 TEST_F(UiTest, CanvasGroupAlphaMultipliesDownTheChain) {
     Canvas& canvas = pixelCanvas(engine);
     GameObject& outer = rectAt(engine, "Outer", canvas.gameObject(), {640, 360}, {400, 400});

@@ -108,8 +108,8 @@ TEST(HairSpaScene, PlaysFromTheTweezersToTheForwardButton) {
     EXPECT_FALSE(active(a.next("Girl/Dust")));
     EXPECT_TRUE(active(a.next("Girl/WaterHair")));
     EXPECT_EQ(enabled("Towel"), true);
-    EXPECT_NEAR(a.next("Canvas/ToolBar/Content")["localPosition"][1].get<double>(), 140, 1e-2)
-        << "stage 4 scrolled the icons one step";
+    EXPECT_NEAR(a.next("Canvas/ToolBar/Content")["localPosition"][1].get<double>(), 128, 1e-2)
+        << "stage 4 scrolled the icons one 128-unit step";
     EXPECT_EQ(requests(), 2);
 
     // Stage 4: the towel; opening stage 5 asks for an interstitial and unlocks the hand spa.
