@@ -251,6 +251,7 @@ std::unique_ptr<GameFrontend> GameFrontend::open(GameApp& app, Kind kind, std::s
     fo.renderer.portraitHint = "Turn your device sideways to play!";
     fo.debugOverlay = app.options().debugOverlay;
     fo.frameTime = app.options().frameTime;
+    if (WindowDrawing d; parseWindowDrawing(app.options().renderer, d)) fo.drawing = d;
     if (kind == Kind::Window) {
         // Sprites are kept on disk between runs (under --data-dir when one is given, so a run
         // with a folder of its own leaves the player's cache alone), and the first scene's are
@@ -379,6 +380,10 @@ int runMain(int argc, char** argv) {
     cli.add_option("--log-level", o.logLevel, "standard error log level: trace, debug, info, warn, error, off")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
     cli.add_flag("--debug-overlay", o.debugOverlay, "show trigger areas, names and frame rate");
+    cli.add_option("--renderer", o.renderer,
+                   "how the window draws: software (the default: into the window surface, only what changed) "
+                   "or gpu (SDL's accelerated renderer); SPA_RENDERER sets it too")
+        ->check(CLI::IsMember({"software", "gpu"}));
     cli.add_flag("--version", version, "print the version and exit");
     std::string screen;
     cli.add_option("--screen", screen, "screen size WxH in pixels (headless pictures of a phone's shape; a window's first size)")

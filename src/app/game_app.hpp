@@ -32,6 +32,7 @@ struct GameOptions {
     std::string logLevel = "warn";
     bool debugOverlay = false;
     std::optional<Vec2> screen;        // --screen WxH: the screen size instead of game.json's
+    std::string renderer;              // --renderer software|gpu: how a window draws (empty: SPA_RENDERER, else software)
 };
 
 // What content/game.json says about the game as a whole.

@@ -196,11 +196,17 @@ public:
             w = std::max(1, static_cast<int>(ref_.x * k));
             h = std::max(1, static_cast<int>(ref_.y * k));
         }
-        renderer_ = std::make_unique<Renderer>(nullptr, rendererOptions(o));
+        drawing_ = chosenDrawing(o);
+        RendererOptions ro = rendererOptions(o);
+        ro.partialRedraw = drawing_ == WindowDrawing::Software;  // the window surface keeps its pixels
+        renderer_ = std::make_unique<Renderer>(nullptr, ro);
         if (o.beforeWindow) {
             const SDL_Rect a = gameArea(w, h);
             o.beforeWindow(*renderer_, {static_cast<float>(a.w), static_cast<float>(a.h)});
         }
+        // The window surface as plain memory (X11 shared memory), not a GL texture SDL would
+        // otherwise put behind it.
+        if (drawing_ == WindowDrawing::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
@@ -211,16 +217,28 @@ public:
         // The title bar's and task bar's icon is the desktop menu's picture (SDL copies it).
         if (SpriteLibrary icons(o.contentDir / "sprites"); !icons.lookup(kWindowIcon).placeholder)
             if (SDL_Surface* icon = icons.surface(kWindowIcon, 64, 64)) SDL_SetWindowIcon(window_, icon);
-        Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-        sdl_ = SDL_CreateRenderer(window_, -1, flags);
-        if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!sdl_) {
+        if (drawing_ == WindowDrawing::Gpu) {
+            Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+            sdl_ = SDL_CreateRenderer(window_, -1, flags);
+            if (!sdl_) {
+                spdlog::warn("window: no GPU renderer ({}); drawing with the software renderer", SDL_GetError());
+                drawing_ = WindowDrawing::Software;
+            }
+        }
+        if (drawing_ == WindowDrawing::Software && !attachSurface()) {
             error = std::string("cannot draw into the window: ") + SDL_GetError();
             return false;
         }
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(sdl_, &info) == 0) spdlog::info("window: {}x{}, drawing with {}", w, h, info.name);
-        renderer_->retarget(sdl_);
+        if (drawing_ == WindowDrawing::Gpu) {
+            renderer_->retarget(sdl_);
+            SDL_RendererInfo info;
+            const char* name = SDL_GetRendererInfo(sdl_, &info) == 0 ? info.name : "?";
+            spdlog::info("window: {}x{}, drawing with the GPU ({}), whole frames (asked for: --renderer gpu or SPA_RENDERER=gpu)",
+                         w, h, name);
+        } else {
+            spdlog::info("window: {}x{}, drawing with the software renderer into the window surface, only what changed ({})",
+                         w, h, drawingAsked_ ? "asked for" : "the default; --renderer gpu or SPA_RENDERER=gpu draws with the GPU");
+        }
         renderer_->setDebugOverlay(o.debugOverlay);
         updateArea();
         last_ = SDL_GetPerformanceCounter();
@@ -233,6 +251,7 @@ public:
         if (renderer_) renderer_->retarget(nullptr);
         renderer_.reset();
         if (sdl_) SDL_DestroyRenderer(sdl_);
+        sdl_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
         if (inited_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     }
@@ -279,7 +298,8 @@ public:
     }
 
     void present() override {
-        SDL_RenderPresent(sdl_);
+        if (drawing_ == WindowDrawing::Software) showChanged();
+        else SDL_RenderPresent(sdl_);
         drawn_ = false;
         // At most one frame per minFrame_: vsync may already have waited, a virtual display
         // does not.
@@ -303,7 +323,55 @@ public:
     }
 
 private:
+    WindowDrawing chosenDrawing(const FrontendOptions& o) {
+        drawingAsked_ = true;
+        if (o.drawing) return *o.drawing;
+        if (const char* env = std::getenv("SPA_RENDERER"); env && *env) {
+            WindowDrawing d;
+            if (parseWindowDrawing(env, d)) return d;
+            spdlog::warn("SPA_RENDERER={}: not software or gpu; drawing with the software renderer", env);
+        }
+        drawingAsked_ = false;
+        return WindowDrawing::Software;
+    }
+
+    // (Again) the software renderer on the window's surface, which SDL makes anew when the
+    // window's size changes; the textures of the old renderer go first.
+    bool attachSurface() {
+        if (renderer_) renderer_->retarget(nullptr);
+        if (sdl_) SDL_DestroyRenderer(sdl_);
+        sdl_ = nullptr;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface) sdl_ = SDL_CreateSoftwareRenderer(surface);
+        if (!sdl_) return false;
+        surfaceW_ = surface->w;
+        surfaceH_ = surface->h;
+        showWhole_ = true;
+        renderer_->retarget(sdl_);
+        return true;
+    }
+
+    // The drawn rectangles to the display (the whole surface after it was made or uncovered).
+    void showChanged() {
+        SDL_RenderFlush(sdl_);
+        const std::vector<SDL_Rect>& rects = renderer_->changedRects();
+        if (showWhole_) SDL_UpdateWindowSurface(window_);
+        else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        showWhole_ = false;
+    }
+
+    // The software target follows the window's size (before a frame is drawn at the new one).
+    void followWindowSize() {
+        if (drawing_ != WindowDrawing::Software || !window_) return;
+        int pw = 0, ph = 0;
+        SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+        if ((pw == surfaceW_ && ph == surfaceH_) || pw <= 0 || ph <= 0) return;
+        if (!attachSurface()) spdlog::error("window: cannot draw into the resized window ({})", SDL_GetError());
+    }
+
     void updateArea() {
+        followWindowSize();
+        if (!sdl_) return;
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(sdl_, &ow, &oh) != 0) return;
         area_ = gameArea(ow, oh);
@@ -345,6 +413,8 @@ private:
                 break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release(e);
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_RESTORED)
+                    showWhole_ = true;  // what the display lost is in the surface still
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     updateArea();
                     e.setScreenSize({static_cast<float>(area_.w), static_cast<float>(area_.h)});
@@ -409,6 +479,10 @@ private:
 
     Vec2 ref_;
     double minFrame_;
+    WindowDrawing drawing_ = WindowDrawing::Software;
+    bool drawingAsked_ = false;  // by the options or the environment, not the default
+    int surfaceW_ = 0, surfaceH_ = 0;  // software: the window surface drawn into
+    bool showWhole_ = true;
     bool inited_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
@@ -424,6 +498,15 @@ private:
 };
 
 }  // namespace
+
+bool parseWindowDrawing(std::string_view text, WindowDrawing& out) {
+    if (text == "software") out = WindowDrawing::Software;
+    else if (text == "gpu") out = WindowDrawing::Gpu;
+    else return false;
+    return true;
+}
+
+const char* windowDrawingName(WindowDrawing d) { return d == WindowDrawing::Gpu ? "gpu" : "software"; }
 
 Frontend::Frontend() { liveFrontends().push_back(this); }
 

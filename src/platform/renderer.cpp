@@ -342,6 +342,7 @@ struct Renderer::Impl {
         std::vector<SDL_FPoint> pts;
     };
     std::vector<Op> ops, lastOps;
+    std::vector<SDL_Rect> changed;  // what the last draw changed (Renderer::changedRects)
     bool recording = false;
     bool partialOn = false, checkOn = false;
     bool wholeNext = true;                 // the next frame is drawn whole
@@ -2137,6 +2138,13 @@ struct Renderer::Impl {
         return result;
     }
 
+    void noteChanged(const std::optional<std::vector<SDL_Rect>>& rects) {
+        changed.clear();
+        if (!r) return;
+        if (rects) changed = *rects;
+        else changed.push_back(targetRect());
+    }
+
     std::size_t spriteTexCount() const {
         std::size_t n = 0;
         for (auto& [k, list] : spriteTex) n += list.size();
@@ -2263,6 +2271,7 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
     }
     m.st.redrawnPixels = drawnPixels;
     m.st.redrawnRects = rects ? static_cast<int>(rects->size()) : 1;
+    m.noteChanged(rects);
     m.lastOps.swap(m.ops);
     m.ops.clear();
     m.overlayDrawnLast.swap(m.overlayDrawn);
@@ -2375,6 +2384,8 @@ void Renderer::retarget(SDL_Renderer* target) {
     impl_->dropTextures();
     impl_->setTarget(target);
 }
+
+const std::vector<SDL_Rect>& Renderer::changedRects() const { return impl_->changed; }
 
 void Renderer::setPicture(const std::string& name, SDL_Surface* surface) {
     Impl& m = *impl_;
