@@ -248,6 +248,7 @@ public:
     }
 
     ~WindowFrontend() override {
+        logDrawCost();
         if (renderer_) renderer_->retarget(nullptr);
         renderer_.reset();
         if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -275,6 +276,7 @@ public:
     }
 
     void draw(Engine& e) override {
+        drawStart_ = SDL_GetPerformanceCounter();
         renderer_->setFramesPerSecond(fps_);
         renderer_->draw(e, area_);
         drawn_ = true;
@@ -300,6 +302,7 @@ public:
     void present() override {
         if (drawing_ == WindowDrawing::Software) showChanged();
         else SDL_RenderPresent(sdl_);
+        if (drawn_ && drawStart_) noteDrawCost(SDL_GetPerformanceCounter() - drawStart_);
         drawn_ = false;
         // At most one frame per minFrame_: vsync may already have waited, a virtual display
         // does not.
@@ -358,6 +361,25 @@ private:
         if (showWhole_) SDL_UpdateWindowSurface(window_);
         else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
         showWhole_ = false;
+    }
+
+    // What drawing a frame and handing it to the display cost (not the wait for the next frame's
+    // turn), logged when the window closes: the figure that says whether the window keeps up.
+    void noteDrawCost(Uint64 ticks) {
+        const double ms = static_cast<double>(ticks) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+        ++framesDrawn_;
+        if (ms > 50) spdlog::debug("window: frame {} took {:.0f} ms to draw and show", framesDrawn_, ms);
+        if (drawCosts_.size() < kDrawCostsKept) drawCosts_.push_back(static_cast<float>(ms));
+        else drawCosts_[drawCostNext_++ % kDrawCostsKept] = static_cast<float>(ms);
+    }
+    void logDrawCost() {
+        if (drawCosts_.empty()) return;
+        std::vector<float> v = drawCosts_;
+        std::sort(v.begin(), v.end());
+        auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))]; };
+        spdlog::info("window: drawing and showing a frame took {:.2f} ms median, {:.2f} ms at the 99th percentile, "
+                     "{:.2f} ms at most (last {} frames at {}x{})",
+                     at(0.5), at(0.99), v.back(), v.size(), area_.w, area_.h);
     }
 
     // The software target follows the window's size (before a frame is drawn at the new one).
@@ -483,6 +505,11 @@ private:
     bool drawingAsked_ = false;  // by the options or the environment, not the default
     int surfaceW_ = 0, surfaceH_ = 0;  // software: the window surface drawn into
     bool showWhole_ = true;
+    static constexpr std::size_t kDrawCostsKept = 1 << 16;
+    std::vector<float> drawCosts_;
+    std::size_t drawCostNext_ = 0;
+    std::uint64_t framesDrawn_ = 0;
+    Uint64 drawStart_ = 0;
     bool inited_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;

@@ -704,7 +704,10 @@ struct Renderer::Impl {
     // A copy is made at once while few have been made from this texture lately; past that the
     // sprite is taken to be spinning (a new angle every frame, which copies would not repay)
     // and an angle gets its copy only when it is asked for a second time.
+    // Only the software renderer needs them: a GPU turns a picture as fast as it copies one, so
+    // there a copy would only hold memory (on a virtual display's GL, main memory).
     Turned* turnedCopy(Tex& t, const SDL_Rect& src, int w, int h, double angle, bool flip) {
+        if (!software) return nullptr;
         constexpr std::size_t kRecentCopies = 16, kMaxTurned = 64;
         constexpr std::uint64_t kRecentFrames = 120;
         constexpr int kCopiesPerFrame = 48;
