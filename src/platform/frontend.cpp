@@ -217,17 +217,26 @@ public:
         // The title bar's and task bar's icon is the desktop menu's picture (SDL copies it).
         if (SpriteLibrary icons(o.contentDir / "sprites"); !icons.lookup(kWindowIcon).placeholder)
             if (SDL_Surface* icon = icons.surface(kWindowIcon, 64, 64)) SDL_SetWindowIcon(window_, icon);
+        const Uint32 gpuFlags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         if (drawing_ == WindowDrawing::Gpu) {
-            Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-            sdl_ = SDL_CreateRenderer(window_, -1, flags);
+            sdl_ = SDL_CreateRenderer(window_, -1, gpuFlags);
             if (!sdl_) {
                 spdlog::warn("window: no GPU renderer ({}); drawing with the software renderer", SDL_GetError());
                 drawing_ = WindowDrawing::Software;
+                renderer_->setPartialRedraw(true);
             }
         }
         if (drawing_ == WindowDrawing::Software && !attachSurface()) {
-            error = std::string("cannot draw into the window: ") + SDL_GetError();
-            return false;
+            // A video driver without a window surface of its own (Wayland's, in SDL 2): the GPU
+            // renderer is the only way to draw there.
+            spdlog::warn("window: no window surface to draw into ({}); drawing with the GPU", SDL_GetError());
+            drawing_ = WindowDrawing::Gpu;
+            renderer_->setPartialRedraw(false);  // a back buffer is not kept
+            sdl_ = SDL_CreateRenderer(window_, -1, gpuFlags);
+            if (!sdl_) {
+                error = std::string("cannot draw into the window: ") + SDL_GetError();
+                return false;
+            }
         }
         if (drawing_ == WindowDrawing::Gpu) {
             renderer_->retarget(sdl_);

@@ -292,6 +292,7 @@ struct Renderer::Impl {
             if (m == "full" || m == "partial" || m == "check") {
                 partialOn = m != "full";
                 checkOn = m == "check";
+                redrawFromEnv = true;
             } else {
                 spdlog::warn("SPA_REDRAW={}: not full, partial or check; ignored", m);
             }
@@ -345,6 +346,7 @@ struct Renderer::Impl {
     std::vector<SDL_Rect> changed;  // what the last draw changed (Renderer::changedRects)
     bool recording = false;
     bool partialOn = false, checkOn = false;
+    bool redrawFromEnv = false;            // SPA_REDRAW chose partialOn
     bool wholeNext = true;                 // the next frame is drawn whole
     std::vector<SDL_Rect> overlayDrawn, overlayDrawnLast;  // where overlays drew
     bool inOverlay = false;
@@ -2389,6 +2391,11 @@ void Renderer::retarget(SDL_Renderer* target) {
 }
 
 const std::vector<SDL_Rect>& Renderer::changedRects() const { return impl_->changed; }
+
+void Renderer::setPartialRedraw(bool on) {
+    if (!impl_->redrawFromEnv) impl_->partialOn = on;
+    impl_->wholeNext = true;
+}
 
 void Renderer::setPicture(const std::string& name, SDL_Surface* surface) {
     Impl& m = *impl_;

@@ -162,6 +162,9 @@ public:
     // frame drawn whole, none after a partial frame in which nothing moved. A front-end whose
     // target keeps its pixels (a window surface) shows only these again.
     const std::vector<SDL_Rect>& changedRects() const;
+    // Whether the target keeps its pixels from frame to frame (RendererOptions::partialRedraw),
+    // for a front-end that learns it only once its target is made; SPA_REDRAW still overrides.
+    void setPartialRedraw(bool on);
 
     // A picture for raw images by name, e.g. a screenshot the game took (the surface is copied).
     void setPicture(const std::string& name, SDL_Surface* surface);
