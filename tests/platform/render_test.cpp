@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -726,14 +727,35 @@ TEST_F(RenderTest, PartialRedrawsMatchWholeFramesAndDrawOnlyWhatChanged) {
          },
          true},
     };
+    auto pixels = [&] {
+        const auto* p = static_cast<const Uint32*>(surface->pixels);
+        return std::vector<Uint32>(p, p + static_cast<std::size_t>(surface->pitch / 4) * static_cast<std::size_t>(kH));
+    };
     for (const auto& c : cases) {
         const RenderStats was = renderer->stats();
+        const std::vector<Uint32> before = pixels();
         c.change();
         frames(1);
         drawn();
         const RenderStats now = renderer->stats();
         EXPECT_EQ(now.redrawMismatches, 0u) << c.what;
         EXPECT_EQ(now.wholeFrames - was.wholeFrames, c.whole ? 1u : 0u) << c.what;
+        // What a window surface hands to the display: every pixel that changed lies in a
+        // changed rectangle, and the rectangles are what was drawn again.
+        const std::vector<SDL_Rect>& rects = renderer->changedRects();
+        long long rectPixels = 0;
+        for (const SDL_Rect& r : rects) rectPixels += static_cast<long long>(r.w) * r.h;
+        EXPECT_EQ(rectPixels, now.redrawnPixels) << c.what;
+        const std::vector<Uint32> after = pixels();
+        int outside = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch / 4) + static_cast<std::size_t>(x);
+                if (before[i] == after[i]) continue;
+                const SDL_Point pt{x, y};
+                outside += std::none_of(rects.begin(), rects.end(), [&](const SDL_Rect& r) { return SDL_PointInRect(&pt, &r); });
+            }
+        EXPECT_EQ(outside, 0) << c.what << ": pixels changed outside the changed rectangles";
         if (c.whole) continue;
         if (std::string(c.what) == "a picture is made again") {
             EXPECT_EQ(pixel(30, 70), (Rgb{0, 0, 255}));
