@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
@@ -174,6 +175,8 @@ public:
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        const auto t0 = std::chrono::steady_clock::now();
+        auto msSince = [&t0] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
@@ -200,10 +203,12 @@ public:
         RendererOptions ro = rendererOptions(o);
         ro.partialRedraw = drawing_ == WindowDrawing::Software;  // the window surface keeps its pixels
         renderer_ = std::make_unique<Renderer>(nullptr, ro);
+        const double videoUp = msSince();
         if (o.beforeWindow) {
             const SDL_Rect a = gameArea(w, h);
             o.beforeWindow(*renderer_, {static_cast<float>(a.w), static_cast<float>(a.h)});
         }
+        const double before = msSince();
         // The window surface as plain memory (X11 shared memory), not a GL texture SDL would
         // otherwise put behind it.
         if (drawing_ == WindowDrawing::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -213,6 +218,7 @@ public:
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        const double made = msSince();
         SDL_SetWindowMinimumSize(window_, 320, 180);
         // The title bar's and task bar's icon is the desktop menu's picture (SDL copies it).
         if (SpriteLibrary icons(o.contentDir / "sprites"); !icons.lookup(kWindowIcon).placeholder)
@@ -238,6 +244,9 @@ public:
                 return false;
             }
         }
+        spdlog::debug("window: opened in {:.0f} ms (video {:.0f}, before the window {:.0f}, window {:.0f}, "
+                      "icon and drawing {:.0f})",
+                      msSince(), videoUp, before - videoUp, made - before, msSince() - made);
         if (drawing_ == WindowDrawing::Gpu) {
             renderer_->retarget(sdl_);
             SDL_RendererInfo info;
@@ -289,6 +298,16 @@ public:
         renderer_->setFramesPerSecond(fps_);
         renderer_->draw(e, area_);
         drawn_ = true;
+        // Everything drawn since the last present goes to the display with it: a frame drawn
+        // between two presents (the camera button's picture) changed the surface too.
+        if (drawing_ == WindowDrawing::Software) {
+            const std::vector<SDL_Rect>& rects = renderer_->changedRects();
+            shown_.insert(shown_.end(), rects.begin(), rects.end());
+            if (shown_.size() > kMaxShownRects) {
+                shown_.clear();
+                showWhole_ = true;
+            }
+        }
     }
 
     bool saveScreenshot(const std::filesystem::path& file, std::string& error) override {
@@ -366,10 +385,10 @@ private:
     // The drawn rectangles to the display (the whole surface after it was made or uncovered).
     void showChanged() {
         SDL_RenderFlush(sdl_);
-        const std::vector<SDL_Rect>& rects = renderer_->changedRects();
         if (showWhole_) SDL_UpdateWindowSurface(window_);
-        else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        else if (!shown_.empty()) SDL_UpdateWindowSurfaceRects(window_, shown_.data(), static_cast<int>(shown_.size()));
         showWhole_ = false;
+        shown_.clear();
     }
 
     // What drawing a frame and handing it to the display cost (not the wait for the next frame's
@@ -514,6 +533,8 @@ private:
     bool drawingAsked_ = false;  // by the options or the environment, not the default
     int surfaceW_ = 0, surfaceH_ = 0;  // software: the window surface drawn into
     bool showWhole_ = true;
+    std::vector<SDL_Rect> shown_;  // drawn since the last present
+    static constexpr std::size_t kMaxShownRects = 256;
     static constexpr std::size_t kDrawCostsKept = 1 << 16;
     std::vector<float> drawCosts_;
     std::size_t drawCostNext_ = 0;
