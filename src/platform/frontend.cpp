@@ -229,6 +229,7 @@ public:
             if (!sdl_) {
                 spdlog::warn("window: no GPU renderer ({}); drawing with the software renderer", SDL_GetError());
                 drawing_ = WindowDrawing::Software;
+                drawingAsked_ = false;
                 renderer_->setPartialRedraw(true);
             }
         }
@@ -237,6 +238,7 @@ public:
             // renderer is the only way to draw there.
             spdlog::warn("window: no window surface to draw into ({}); drawing with the GPU", SDL_GetError());
             drawing_ = WindowDrawing::Gpu;
+            drawingAsked_ = false;
             renderer_->setPartialRedraw(false);  // a back buffer is not kept
             sdl_ = SDL_CreateRenderer(window_, -1, gpuFlags);
             if (!sdl_) {
@@ -251,8 +253,8 @@ public:
             renderer_->retarget(sdl_);
             SDL_RendererInfo info;
             const char* name = SDL_GetRendererInfo(sdl_, &info) == 0 ? info.name : "?";
-            spdlog::info("window: {}x{}, drawing with the GPU ({}), whole frames (asked for: --renderer gpu or SPA_RENDERER=gpu)",
-                         w, h, name);
+            spdlog::info("window: {}x{}, drawing with the GPU ({}), whole frames ({})", w, h, name,
+                         drawingAsked_ ? "asked for" : "no window surface here");
         } else {
             spdlog::info("window: {}x{}, drawing with the software renderer into the window surface, only what changed ({})",
                          w, h, drawingAsked_ ? "asked for" : "the default; --renderer gpu or SPA_RENDERER=gpu draws with the GPU");
