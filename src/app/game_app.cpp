@@ -168,8 +168,12 @@ bool GameApp::init(const GameOptions& options, std::string& error) {
         const auto names = loader->sceneNames();
         return std::find(names.begin(), names.end(), name) != names.end();
     };
-    // Headless runs (tests, scripts, checks) only need the clips' lengths, not a mixer.
-    startAudio(content, options_.headless || !options_.script.empty() || options_.checkContent);
+    // Headless runs (tests, scripts, checks) only need the clips' lengths, not a mixer. A window
+    // starts its mixer once the first scene's pictures are being made (startSound), so the two
+    // overlap.
+    const bool silent = options_.headless || !options_.script.empty() || options_.checkContent;
+    if (silent) startAudio(content, true);
+    else soundPending_ = true;
     engine_->setSceneList(manifest_.scenes.empty() ? loader_->sceneNames() : manifest_.scenes);
     loader_->setSceneList(manifest_.scenes);
     spdlog::debug("spagame {} content {} data {}", SPA_VERSION, content.string(), dataDir_.string());
@@ -178,7 +182,16 @@ bool GameApp::init(const GameOptions& options, std::string& error) {
 
 std::string GameApp::firstSceneName() const { return options_.scene.empty() ? manifest_.startScene : options_.scene; }
 
+void GameApp::startSound() {
+    if (!soundPending_) return;
+    soundPending_ = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    startAudio(loader_->contentDir(), false);
+    spdlog::debug("sound started in {:.0f} ms", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+}
+
 bool GameApp::loadFirstScene() {
+    startSound();  // a run that opened no window yet
     const std::string first = firstSceneName();
     std::string err;
     if (!engine_->loadSceneNow(first, &err)) {
@@ -251,6 +264,7 @@ std::unique_ptr<GameFrontend> GameFrontend::open(GameApp& app, Kind kind, std::s
     fo.renderer.portraitHint = "Turn your device sideways to play!";
     fo.debugOverlay = app.options().debugOverlay;
     fo.frameTime = app.options().frameTime;
+    if (WindowDrawing d; parseWindowDrawing(app.options().renderer, d)) fo.drawing = d;
     if (kind == Kind::Window) {
         // Sprites are kept on disk between runs (under --data-dir when one is given, so a run
         // with a folder of its own leaves the player's cache alone), and the first scene's are
@@ -260,6 +274,7 @@ std::unique_ptr<GameFrontend> GameFrontend::open(GameApp& app, Kind kind, std::s
                                                                    : app.dataDir() / "cache" / "sprites");
             app.engine().setScreenSize(area);
             r.prewarm(app.engine(), app.firstSceneName());
+            app.startSound();
         };
     }
     auto fe = kind == Kind::Window ? createWindowFrontend(fo, error) : createHeadlessFrontend(fo, error);
@@ -379,6 +394,10 @@ int runMain(int argc, char** argv) {
     cli.add_option("--log-level", o.logLevel, "standard error log level: trace, debug, info, warn, error, off")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}));
     cli.add_flag("--debug-overlay", o.debugOverlay, "show trigger areas, names and frame rate");
+    cli.add_option("--renderer", o.renderer,
+                   "how the window draws: software (the default: into the window surface, only what changed) "
+                   "or gpu (SDL's accelerated renderer); SPA_RENDERER sets it too")
+        ->check(CLI::IsMember({"software", "gpu"}));
     cli.add_flag("--version", version, "print the version and exit");
     std::string screen;
     cli.add_option("--screen", screen, "screen size WxH in pixels (headless pictures of a phone's shape; a window's first size)")

@@ -32,6 +32,7 @@ struct GameOptions {
     std::string logLevel = "warn";
     bool debugOverlay = false;
     std::optional<Vec2> screen;        // --screen WxH: the screen size instead of game.json's
+    std::string renderer;              // --renderer software|gpu: how a window draws (empty: SPA_RENDERER, else software)
 };
 
 // What content/game.json says about the game as a whole.
@@ -56,6 +57,9 @@ public:
     const std::filesystem::path& dataDir() const { return dataDir_; }
     // Loads the first scene; false (and logged) when it cannot be built.
     bool loadFirstScene();
+    // A window run's mixer and sound library (the window starts them while its first scene's
+    // pictures are made; loadFirstScene at the latest). Once; nothing for a silent run.
+    void startSound();
     std::string firstSceneName() const;  // --scene, else the content's start scene
     void frame() { engine_->runFrameSeconds(options_.frameTime); }
 
@@ -65,6 +69,7 @@ private:
     std::filesystem::path dataDir_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<SceneLoader> loader_;
+    bool soundPending_ = false;
 };
 
 // A front-end made ready to show this game. The window, the headless run and the driver all

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
@@ -174,6 +175,8 @@ public:
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        const auto t0 = std::chrono::steady_clock::now();
+        auto msSince = [&t0] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
@@ -196,31 +199,66 @@ public:
             w = std::max(1, static_cast<int>(ref_.x * k));
             h = std::max(1, static_cast<int>(ref_.y * k));
         }
-        renderer_ = std::make_unique<Renderer>(nullptr, rendererOptions(o));
+        drawing_ = chosenDrawing(o);
+        RendererOptions ro = rendererOptions(o);
+        ro.partialRedraw = drawing_ == WindowDrawing::Software;  // the window surface keeps its pixels
+        renderer_ = std::make_unique<Renderer>(nullptr, ro);
+        const double videoUp = msSince();
         if (o.beforeWindow) {
             const SDL_Rect a = gameArea(w, h);
             o.beforeWindow(*renderer_, {static_cast<float>(a.w), static_cast<float>(a.h)});
         }
+        const double before = msSince();
+        // The window surface as plain memory (X11 shared memory), not a GL texture SDL would
+        // otherwise put behind it.
+        if (drawing_ == WindowDrawing::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
+        const double made = msSince();
         SDL_SetWindowMinimumSize(window_, 320, 180);
         // The title bar's and task bar's icon is the desktop menu's picture (SDL copies it).
         if (SpriteLibrary icons(o.contentDir / "sprites"); !icons.lookup(kWindowIcon).placeholder)
             if (SDL_Surface* icon = icons.surface(kWindowIcon, 64, 64)) SDL_SetWindowIcon(window_, icon);
-        Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-        sdl_ = SDL_CreateRenderer(window_, -1, flags);
-        if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!sdl_) {
-            error = std::string("cannot draw into the window: ") + SDL_GetError();
-            return false;
+        const Uint32 gpuFlags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        if (drawing_ == WindowDrawing::Gpu) {
+            sdl_ = SDL_CreateRenderer(window_, -1, gpuFlags);
+            if (!sdl_) {
+                spdlog::warn("window: no GPU renderer ({}); drawing with the software renderer", SDL_GetError());
+                drawing_ = WindowDrawing::Software;
+                drawingAsked_ = false;
+                renderer_->setPartialRedraw(true);
+            }
         }
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(sdl_, &info) == 0) spdlog::info("window: {}x{}, drawing with {}", w, h, info.name);
-        renderer_->retarget(sdl_);
+        if (drawing_ == WindowDrawing::Software && !attachSurface()) {
+            // A video driver without a window surface of its own (Wayland's, in SDL 2): the GPU
+            // renderer is the only way to draw there.
+            spdlog::warn("window: no window surface to draw into ({}); drawing with the GPU", SDL_GetError());
+            drawing_ = WindowDrawing::Gpu;
+            drawingAsked_ = false;
+            renderer_->setPartialRedraw(false);  // a back buffer is not kept
+            sdl_ = SDL_CreateRenderer(window_, -1, gpuFlags);
+            if (!sdl_) {
+                error = std::string("cannot draw into the window: ") + SDL_GetError();
+                return false;
+            }
+        }
+        spdlog::debug("window: opened in {:.0f} ms (video {:.0f}, before the window {:.0f}, window {:.0f}, "
+                      "icon and drawing {:.0f})",
+                      msSince(), videoUp, before - videoUp, made - before, msSince() - made);
+        if (drawing_ == WindowDrawing::Gpu) {
+            renderer_->retarget(sdl_);
+            SDL_RendererInfo info;
+            const char* name = SDL_GetRendererInfo(sdl_, &info) == 0 ? info.name : "?";
+            spdlog::info("window: {}x{}, drawing with the GPU ({}), whole frames ({})", w, h, name,
+                         drawingAsked_ ? "asked for" : "no window surface here");
+        } else {
+            spdlog::info("window: {}x{}, drawing with the software renderer into the window surface, only what changed ({})",
+                         w, h, drawingAsked_ ? "asked for" : "the default; --renderer gpu or SPA_RENDERER=gpu draws with the GPU");
+        }
         renderer_->setDebugOverlay(o.debugOverlay);
         updateArea();
         last_ = SDL_GetPerformanceCounter();
@@ -230,9 +268,11 @@ public:
     }
 
     ~WindowFrontend() override {
+        logDrawCost();
         if (renderer_) renderer_->retarget(nullptr);
         renderer_.reset();
         if (sdl_) SDL_DestroyRenderer(sdl_);
+        sdl_ = nullptr;
         if (window_) SDL_DestroyWindow(window_);
         if (inited_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     }
@@ -256,9 +296,20 @@ public:
     }
 
     void draw(Engine& e) override {
+        drawStart_ = SDL_GetPerformanceCounter();
         renderer_->setFramesPerSecond(fps_);
         renderer_->draw(e, area_);
         drawn_ = true;
+        // Everything drawn since the last present goes to the display with it: a frame drawn
+        // between two presents (the camera button's picture) changed the surface too.
+        if (drawing_ == WindowDrawing::Software) {
+            const std::vector<SDL_Rect>& rects = renderer_->changedRects();
+            shown_.insert(shown_.end(), rects.begin(), rects.end());
+            if (shown_.size() > kMaxShownRects) {
+                shown_.clear();
+                showWhole_ = true;
+            }
+        }
     }
 
     bool saveScreenshot(const std::filesystem::path& file, std::string& error) override {
@@ -279,7 +330,9 @@ public:
     }
 
     void present() override {
-        SDL_RenderPresent(sdl_);
+        if (drawing_ == WindowDrawing::Software) showChanged();
+        else SDL_RenderPresent(sdl_);
+        if (drawn_ && drawStart_) noteDrawCost(SDL_GetPerformanceCounter() - drawStart_);
         drawn_ = false;
         // At most one frame per minFrame_: vsync may already have waited, a virtual display
         // does not.
@@ -303,7 +356,74 @@ public:
     }
 
 private:
+    WindowDrawing chosenDrawing(const FrontendOptions& o) {
+        drawingAsked_ = true;
+        if (o.drawing) return *o.drawing;
+        if (const char* env = std::getenv("SPA_RENDERER"); env && *env) {
+            WindowDrawing d;
+            if (parseWindowDrawing(env, d)) return d;
+            spdlog::warn("SPA_RENDERER={}: not software or gpu; drawing with the software renderer", env);
+        }
+        drawingAsked_ = false;
+        return WindowDrawing::Software;
+    }
+
+    // (Again) the software renderer on the window's surface, which SDL makes anew when the
+    // window's size changes; the textures of the old renderer go first.
+    bool attachSurface() {
+        if (renderer_) renderer_->retarget(nullptr);
+        if (sdl_) SDL_DestroyRenderer(sdl_);
+        sdl_ = nullptr;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface) sdl_ = SDL_CreateSoftwareRenderer(surface);
+        if (!sdl_) return false;
+        surfaceW_ = surface->w;
+        surfaceH_ = surface->h;
+        showWhole_ = true;
+        renderer_->retarget(sdl_);
+        return true;
+    }
+
+    // The drawn rectangles to the display (the whole surface after it was made or uncovered).
+    void showChanged() {
+        SDL_RenderFlush(sdl_);
+        if (showWhole_) SDL_UpdateWindowSurface(window_);
+        else if (!shown_.empty()) SDL_UpdateWindowSurfaceRects(window_, shown_.data(), static_cast<int>(shown_.size()));
+        showWhole_ = false;
+        shown_.clear();
+    }
+
+    // What drawing a frame and handing it to the display cost (not the wait for the next frame's
+    // turn), logged when the window closes: the figure that says whether the window keeps up.
+    void noteDrawCost(Uint64 ticks) {
+        const double ms = static_cast<double>(ticks) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+        ++framesDrawn_;
+        if (ms > 50) spdlog::debug("window: frame {} took {:.0f} ms to draw and show", framesDrawn_, ms);
+        if (drawCosts_.size() < kDrawCostsKept) drawCosts_.push_back(static_cast<float>(ms));
+        else drawCosts_[drawCostNext_++ % kDrawCostsKept] = static_cast<float>(ms);
+    }
+    void logDrawCost() {
+        if (drawCosts_.empty()) return;
+        std::vector<float> v = drawCosts_;
+        std::sort(v.begin(), v.end());
+        auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))]; };
+        spdlog::info("window: drawing and showing a frame took {:.2f} ms median, {:.2f} ms at the 99th percentile, "
+                     "{:.2f} ms at most (last {} frames at {}x{})",
+                     at(0.5), at(0.99), v.back(), v.size(), area_.w, area_.h);
+    }
+
+    // The software target follows the window's size (before a frame is drawn at the new one).
+    void followWindowSize() {
+        if (drawing_ != WindowDrawing::Software || !window_) return;
+        int pw = 0, ph = 0;
+        SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+        if ((pw == surfaceW_ && ph == surfaceH_) || pw <= 0 || ph <= 0) return;
+        if (!attachSurface()) spdlog::error("window: cannot draw into the resized window ({})", SDL_GetError());
+    }
+
     void updateArea() {
+        followWindowSize();
+        if (!sdl_) return;
         int ow = 0, oh = 0;
         if (SDL_GetRendererOutputSize(sdl_, &ow, &oh) != 0) return;
         area_ = gameArea(ow, oh);
@@ -345,6 +465,8 @@ private:
                 break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release(e);
+                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_RESTORED)
+                    showWhole_ = true;  // what the display lost is in the surface still
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     updateArea();
                     e.setScreenSize({static_cast<float>(area_.w), static_cast<float>(area_.h)});
@@ -409,6 +531,17 @@ private:
 
     Vec2 ref_;
     double minFrame_;
+    WindowDrawing drawing_ = WindowDrawing::Software;
+    bool drawingAsked_ = false;  // by the options or the environment, not the default
+    int surfaceW_ = 0, surfaceH_ = 0;  // software: the window surface drawn into
+    bool showWhole_ = true;
+    std::vector<SDL_Rect> shown_;  // drawn since the last present
+    static constexpr std::size_t kMaxShownRects = 256;
+    static constexpr std::size_t kDrawCostsKept = 1 << 16;
+    std::vector<float> drawCosts_;
+    std::size_t drawCostNext_ = 0;
+    std::uint64_t framesDrawn_ = 0;
+    Uint64 drawStart_ = 0;
     bool inited_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdl_ = nullptr;
@@ -424,6 +557,15 @@ private:
 };
 
 }  // namespace
+
+bool parseWindowDrawing(std::string_view text, WindowDrawing& out) {
+    if (text == "software") out = WindowDrawing::Software;
+    else if (text == "gpu") out = WindowDrawing::Gpu;
+    else return false;
+    return true;
+}
+
+const char* windowDrawingName(WindowDrawing d) { return d == WindowDrawing::Gpu ? "gpu" : "software"; }
 
 Frontend::Frontend() { liveFrontends().push_back(this); }
 

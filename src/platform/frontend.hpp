@@ -7,6 +7,16 @@
 //             pixels (origin bottom-left of the game area, y up); the escape key (and a
 //             device's back key) is held as key 27; F3 shows or hides the debug overlay.
 //             Frames are paced to at most 60 per second (vsync where the driver has it).
+//             Two ways to draw (WindowDrawing, chosen once and logged):
+//             software  the default: SDL's software renderer draws straight into the window's
+//                       own surface (on X11 shared memory), which keeps its pixels, so a frame
+//                       draws again and hands to the display only the rectangles that changed,
+//                       as the headless surface does; the same pixels as headless. No GL
+//                       library is loaded, which matters where GL is itself software (a
+//                       virtual display's driver maps tens of MB of compiler and keeps every
+//                       texture in main memory) and opens the window far sooner.
+//             gpu       SDL's accelerated renderer (OpenGL ...), for a machine with a real GPU
+//                       and a large window; the frame is drawn whole every time.
 //   headless  SDL's software renderer on a surface the size of the engine's screen: no video
 //             or audio device, a fixed frame time, the same pixels on every machine.
 //
@@ -19,7 +29,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/math.hpp"
 #include "platform/renderer.hpp"
@@ -30,6 +42,11 @@ namespace spa {
 
 class Engine;
 
+enum class WindowDrawing { Software, Gpu };
+// "software" / "gpu"; false for anything else.
+bool parseWindowDrawing(std::string_view text, WindowDrawing& out);
+const char* windowDrawingName(WindowDrawing d);
+
 struct FrontendOptions {
     std::filesystem::path contentDir;  // sprites and pictures come from here
     Vec2 referenceSize{1280, 720};     // the game area's shape, and the window's first size
@@ -37,6 +54,9 @@ struct FrontendOptions {
     bool debugOverlay = false;
     double frameTime = 1.0 / 60;       // headless: game time per frame; window: the shortest frame
     bool vsync = true;
+    // The window's way to draw; unset: SPA_RENDERER from the environment (software or gpu),
+    // else software.
+    std::optional<WindowDrawing> drawing;
     RendererOptions renderer;          // its contentDir is taken from above when empty
     // Window: called with the renderer (not drawing anywhere yet) and the game area's size
     // before the window and its drawing device are made, which takes a while (a GL context):

@@ -292,6 +292,7 @@ struct Renderer::Impl {
             if (m == "full" || m == "partial" || m == "check") {
                 partialOn = m != "full";
                 checkOn = m == "check";
+                redrawFromEnv = true;
             } else {
                 spdlog::warn("SPA_REDRAW={}: not full, partial or check; ignored", m);
             }
@@ -342,8 +343,10 @@ struct Renderer::Impl {
         std::vector<SDL_FPoint> pts;
     };
     std::vector<Op> ops, lastOps;
+    std::vector<SDL_Rect> changed;  // what the last draw changed (Renderer::changedRects)
     bool recording = false;
     bool partialOn = false, checkOn = false;
+    bool redrawFromEnv = false;            // SPA_REDRAW chose partialOn
     bool wholeNext = true;                 // the next frame is drawn whole
     std::vector<SDL_Rect> overlayDrawn, overlayDrawnLast;  // where overlays drew
     bool inOverlay = false;
@@ -703,7 +706,10 @@ struct Renderer::Impl {
     // A copy is made at once while few have been made from this texture lately; past that the
     // sprite is taken to be spinning (a new angle every frame, which copies would not repay)
     // and an angle gets its copy only when it is asked for a second time.
+    // Only the software renderer needs them: a GPU turns a picture as fast as it copies one, so
+    // there a copy would only hold memory (on a virtual display's GL, main memory).
     Turned* turnedCopy(Tex& t, const SDL_Rect& src, int w, int h, double angle, bool flip) {
+        if (!software) return nullptr;
         constexpr std::size_t kRecentCopies = 16, kMaxTurned = 64;
         constexpr std::uint64_t kRecentFrames = 120;
         constexpr int kCopiesPerFrame = 48;
@@ -2137,6 +2143,13 @@ struct Renderer::Impl {
         return result;
     }
 
+    void noteChanged(const std::optional<std::vector<SDL_Rect>>& rects) {
+        changed.clear();
+        if (!r) return;
+        if (rects) changed = *rects;
+        else changed.push_back(targetRect());
+    }
+
     std::size_t spriteTexCount() const {
         std::size_t n = 0;
         for (auto& [k, list] : spriteTex) n += list.size();
@@ -2263,6 +2276,7 @@ void Renderer::draw(Engine& e, const SDL_Rect& area) {
     }
     m.st.redrawnPixels = drawnPixels;
     m.st.redrawnRects = rects ? static_cast<int>(rects->size()) : 1;
+    m.noteChanged(rects);
     m.lastOps.swap(m.ops);
     m.ops.clear();
     m.overlayDrawnLast.swap(m.overlayDrawn);
@@ -2374,6 +2388,13 @@ void Renderer::dropTextures() { impl_->dropTextures(); }
 void Renderer::retarget(SDL_Renderer* target) {
     impl_->dropTextures();
     impl_->setTarget(target);
+}
+
+const std::vector<SDL_Rect>& Renderer::changedRects() const { return impl_->changed; }
+
+void Renderer::setPartialRedraw(bool on) {
+    if (!impl_->redrawFromEnv) impl_->partialOn = on;
+    impl_->wholeNext = true;
 }
 
 void Renderer::setPicture(const std::string& name, SDL_Surface* surface) {

@@ -44,6 +44,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/math.hpp"
 
@@ -157,6 +158,13 @@ public:
     // Draws into another SDL renderer from now on (the textures of the old one are freed first,
     // while it still lives).
     void retarget(SDL_Renderer* target);
+    // The target rectangles (pixels, y down) the last draw changed: all of the target after a
+    // frame drawn whole, none after a partial frame in which nothing moved. A front-end whose
+    // target keeps its pixels (a window surface) shows only these again.
+    const std::vector<SDL_Rect>& changedRects() const;
+    // Whether the target keeps its pixels from frame to frame (RendererOptions::partialRedraw),
+    // for a front-end that learns it only once its target is made; SPA_REDRAW still overrides.
+    void setPartialRedraw(bool on);
 
     // A picture for raw images by name, e.g. a screenshot the game took (the surface is copied).
     void setPicture(const std::string& name, SDL_Surface* surface);

@@ -33,7 +33,10 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open(std::string& why, int sta
         return nullptr;
     }
     const char* driver = SDL_GetCurrentAudioDriver();
-    if (Mix_OpenAudio(kSoundRate, AUDIO_S16SYS, 2, 1024) != 0) {
+    // The game's sounds are mono: a mono mixer holds each clip once, at its own size (SDL
+    // spreads the mix over the speakers). A device that will not take mono gets the clips
+    // copied to each of its channels (makeChunk).
+    if (Mix_OpenAudio(kSoundRate, AUDIO_S16SYS, 1, 1024) != 0) {
         why = fmt::format("the {} audio device does not open ({})", driver ? driver : "default", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
@@ -163,8 +166,8 @@ int SdlAudioBackend::mixerVolume(Voice voice) const {
 }
 
 // The mixer plays chunks in its device format. When that is our own rate and 16-bit samples
-// (what we ask for), the chunk is made here at exactly its size: the mono samples copied to each
-// channel. Loading a WAV instead would hold the WAV, SDL's conversion buffer (several times
+// (what we ask for), the chunk is made here at exactly its size: the mono samples as they are,
+// or copied to each channel of a device that took more than one. Loading a WAV instead would hold the WAV, SDL's conversion buffer (several times
 // the sound) and the chunk at once, about 13 MB for a 30 s clip.
 Mix_Chunk* SdlAudioBackend::makeChunk(const SoundClip& clip) const {
     if (rate_ == kSoundRate && format_ == AUDIO_S16SYS && outChannels_ > 0) {

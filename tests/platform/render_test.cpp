@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -726,14 +727,35 @@ TEST_F(RenderTest, PartialRedrawsMatchWholeFramesAndDrawOnlyWhatChanged) {
          },
          true},
     };
+    auto pixels = [&] {
+        const auto* p = static_cast<const Uint32*>(surface->pixels);
+        return std::vector<Uint32>(p, p + static_cast<std::size_t>(surface->pitch / 4) * static_cast<std::size_t>(kH));
+    };
     for (const auto& c : cases) {
         const RenderStats was = renderer->stats();
+        const std::vector<Uint32> before = pixels();
         c.change();
         frames(1);
         drawn();
         const RenderStats now = renderer->stats();
         EXPECT_EQ(now.redrawMismatches, 0u) << c.what;
         EXPECT_EQ(now.wholeFrames - was.wholeFrames, c.whole ? 1u : 0u) << c.what;
+        // What a window surface hands to the display: every pixel that changed lies in a
+        // changed rectangle, and the rectangles are what was drawn again.
+        const std::vector<SDL_Rect>& rects = renderer->changedRects();
+        long long rectPixels = 0;
+        for (const SDL_Rect& r : rects) rectPixels += static_cast<long long>(r.w) * r.h;
+        EXPECT_EQ(rectPixels, now.redrawnPixels) << c.what;
+        const std::vector<Uint32> after = pixels();
+        int outside = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->pitch / 4) + static_cast<std::size_t>(x);
+                if (before[i] == after[i]) continue;
+                const SDL_Point pt{x, y};
+                outside += std::none_of(rects.begin(), rects.end(), [&](const SDL_Rect& r) { return SDL_PointInRect(&pt, &r); });
+            }
+        EXPECT_EQ(outside, 0) << c.what << ": pixels changed outside the changed rectangles";
         if (c.whole) continue;
         if (std::string(c.what) == "a picture is made again") {
             EXPECT_EQ(pixel(30, 70), (Rgb{0, 0, 255}));
@@ -933,26 +955,66 @@ int spawnAndWait(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Both ways a window draws (the default software one into the window surface, and SDL's
+// accelerated renderer, here Mesa's software GL) open, draw and photograph the game area.
 TEST(RenderWindow, OpensUnderXvfbAndPhotographsTheDemo) {
     if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs xvfb and xauth)";
+    for (const char* drawing : {"software", "gpu"}) {
+        SCOPED_TRACE(drawing);
+        TempFolder dir;
+        const fs::path shot = dir.path() / "window.png";
+        const int code = spawnAndWait({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", SPA_GAME_EXE, "--content",
+                                       SPA_SOURCE_CONTENT, "--data-dir", dir.path().string(), "--scene", "Demo",
+                                       "--frames", "120", "--renderer", drawing, "--shot", shot.string()});
+        ASSERT_EQ(code, 0);
+        SDL_Surface* png = IMG_Load(shot.string().c_str());
+        ASSERT_NE(png, nullptr) << IMG_GetError();
+        EXPECT_GT(png->w, 300);
+        EXPECT_NEAR(static_cast<double>(png->w) / png->h, 16.0 / 9.0, 0.01);  // the game area, letter-boxed
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < png->h; y += 7)
+            for (int x = 0; x < png->w; x += 7) {
+                const Rgb c = pixelOf(png, x, y);
+                colours.insert(static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b));
+            }
+        SDL_FreeSurface(png);
+        EXPECT_GT(colours.size(), 50u) << "the window's picture is blank";
+    }
+}
+
+// The software window draws into the window surface (another pixel format than the headless
+// surface, only the changed rectangles after the first frame): a scene that holds still shows
+// exactly the headless picture of the same size.
+TEST(RenderWindow, SoftwareWindowShowsTheHeadlessPixels) {
+    if (!onPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/deps.sh installs xvfb and xauth)";
     TempFolder dir;
-    const fs::path shot = dir.path() / "window.png";
-    const int code = spawnAndWait({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", SPA_GAME_EXE, "--content",
-                                   SPA_SOURCE_CONTENT, "--data-dir", dir.path().string(), "--scene", "Demo", "--frames",
-                                   "120", "--shot", shot.string()});
-    ASSERT_EQ(code, 0);
-    SDL_Surface* png = IMG_Load(shot.string().c_str());
-    ASSERT_NE(png, nullptr) << IMG_GetError();
-    EXPECT_GT(png->w, 300);
-    EXPECT_NEAR(static_cast<double>(png->w) / png->h, 16.0 / 9.0, 0.01);  // the game area, letter-boxed
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < png->h; y += 7)
-        for (int x = 0; x < png->w; x += 7) {
-            const Rgb c = pixelOf(png, x, y);
-            colours.insert(static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b));
+    const fs::path windowShot = dir.path() / "window.png", headlessShot = dir.path() / "headless.png";
+    const std::vector<std::string> common{"--content", SPA_SOURCE_CONTENT, "--data-dir", dir.path().string(),
+                                          "--ads",     "off",              "--scene",    "CharacterSelect",
+                                          "--frames",  "30"};
+    std::vector<std::string> window{"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", SPA_GAME_EXE};
+    window.insert(window.end(), common.begin(), common.end());
+    window.insert(window.end(), {"--shot", windowShot.string()});
+    ASSERT_EQ(spawnAndWait(window), 0);
+    std::vector<std::string> headless{SPA_GAME_EXE, "--headless", "--screen", "1024x576"};  // the window's size there
+    headless.insert(headless.end(), common.begin(), common.end());
+    headless.insert(headless.end(), {"--shot", headlessShot.string()});
+    ASSERT_EQ(spawnAndWait(headless), 0);
+    SDL_Surface* a = IMG_Load(windowShot.string().c_str());
+    SDL_Surface* b = IMG_Load(headlessShot.string().c_str());
+    ASSERT_NE(a, nullptr) << IMG_GetError();
+    ASSERT_NE(b, nullptr) << IMG_GetError();
+    ASSERT_EQ(a->w, b->w);
+    ASSERT_EQ(a->h, b->h);
+    int differing = 0;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x) {
+            const Rgb p = pixelOf(a, x, y), q = pixelOf(b, x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b) ++differing;
         }
-    SDL_FreeSurface(png);
-    EXPECT_GT(colours.size(), 50u) << "the window's picture is blank";
+    SDL_FreeSurface(a);
+    SDL_FreeSurface(b);
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -881,6 +881,7 @@ TEST_F(SdlAudioTest, AClipCostsTheMixerOnlyItsSamples) {
     int rate = 0, channels = 0;
     Uint16 format = 0;
     ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
+    EXPECT_EQ(channels, 1) << "the sounds are mono: the mixer holds each sample once";
     const std::size_t bytesPerFrame = static_cast<std::size_t>(channels) * SDL_AUDIO_BITSIZE(format) / 8;
     const double resampled = static_cast<double>(rate) / kSoundRate;
     const auto expected = static_cast<std::size_t>(static_cast<double>(clip.samples.size()) * resampled) * bytesPerFrame;
