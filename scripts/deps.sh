@@ -1,7 +1,7 @@
 # Installs the Debian 12 packages the game needs, only those that are missing.
 # Sourced by scripts/play and scripts/test.
 SPA_PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core fonts-sil-andika
   librsvg2-dev libbox2d-dev libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev
   libspdlog-dev libcli11-dev googletest libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

@@ -194,7 +194,7 @@ std::optional<std::string> Watchdog::check(double now) const {
 namespace {
 
 using namespace autoplay;
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
 const char* tierName(Tier t) {
     switch (t) {
@@ -278,7 +278,7 @@ struct Visit {
 class Player {
 public:
     Player(GameApp& app, GameFrontend& fe, const AutoplayOptions& o)
-        : e_(app.engine()), fe_(fe), o_(o), watchdog_(o.sceneLimit, o.quietLimit), wallStart_(Clock::now()) {}
+        : e_(app.engine()), fe_(fe), o_(o), watchdog_(o.sceneLimit, o.quietLimit), wallStart_(WallClock::now()) {}
 
     // Before each game frame: the pointer for this frame. False once the run is over.
     bool beforeFrame() {
@@ -351,7 +351,7 @@ private:
 
     static double round3(double v) { return std::round(v * 1000) / 1000; }
     double gameNow() const { return ticksToSeconds(e_.clock().gameTime); }
-    double wallNow() const { return std::chrono::duration<double>(Clock::now() - wallStart_).count(); }
+    double wallNow() const { return std::chrono::duration<double>(WallClock::now() - wallStart_).count(); }
 
     void progress(double now, const std::string& what) const {
         std::cerr << fmt::format("autoplay: {:8.2f} s  {}\n", now, what);
@@ -956,7 +956,7 @@ private:
     GameFrontend& fe_;
     AutoplayOptions o_;
     Watchdog watchdog_;
-    Clock::time_point wallStart_;
+    WallClock::time_point wallStart_;
     bool over_ = false, ok_ = false;
     std::string reason_;
     long frames_ = 0, visitFrames_ = 0;

@@ -20,7 +20,7 @@ namespace spa {
 
 namespace {
 
-GameManager1& gm() { return GameManager1::Instance(); }
+GameManager1& manager() { return GameManager1::Instance(); }
 Mainscene* scene() { return Mainscene::Instance.get(); }
 void on(std::initializer_list<int> items) {
     if (Mainscene* m = scene()) m->on(items);
@@ -77,11 +77,11 @@ void movetoplaceAndDrop(const PressContext& c) {
 constexpr std::array<NameAction, 14> kPressActions{{
     {"Soaptool",
      [](const PressContext& c) {
-         if (gm().check1) {
+         if (manager().check1) {
              c.ownDrag.setEnabled(false);  // both drags only switch off here
              restart(&c.tool, "Movetoplace");
              if (Mainscene* m = scene()) m->Nextsoapworking();
-             gm().check1 = false;
+             manager().check1 = false;
          } else {
              particles(child(&c.tool, 4), true);
              asmr::startLoop(0);
@@ -97,7 +97,7 @@ constexpr std::array<NameAction, 14> kPressActions{{
     {"Lenspicker",
      [](const PressContext& c) {
          movetoplaceAndDrop(c);
-         gm().check1 = true;
+         manager().check1 = true;
      }},
     {"Lenspicker1", movetoplaceAndDrop},
     {"hair",
@@ -147,7 +147,7 @@ constexpr std::array<NameAction, 14> kPressActions{{
     {"wipe3", movetoplaceAndDrop},
     {"dustremover",
      [](const PressContext& c) {
-         restart(&c.tool, gm().check1 ? "Movetoplace" : "Movetoplace1");
+         restart(&c.tool, manager().check1 ? "Movetoplace" : "Movetoplace1");
          c.ownDrag.setEnabled(false);
      }},
 }};
@@ -159,10 +159,10 @@ void maskOrBottle(const PressContext& c) {
         restart(&c.tool, "Movein");
         c.dropOwnDrag();
     } else if (n == "dropbottle") {
-        if (gm().check13) {
+        if (manager().check13) {
             off({69});
             restart(&c.tool, "Moveintoplace1");
-            gm().check13 = false;
+            manager().check13 = false;
         } else {
             restart(&c.tool, "Moveintoplace2");
             off({70});
@@ -316,7 +316,7 @@ void Collision::onTriggerEnter(Collider& otherCollider) {
         box(&gameObject(), false);
         imageOn(&gameObject(), true);
         if (!gameObject().getComponent<Scallings>()) gameObject().addComponent<Scallings>();
-        if (++gm().i < 80) return;
+        if (++manager().i < 80) return;
         asmr::stopLoop(0);
         asmr::taskFinish();
         if (m) m->Enable_colliders();
@@ -328,7 +328,7 @@ void Collision::onTriggerEnter(Collider& otherCollider) {
     } else if (other.name() == "boxc") {
         if (gameObject().destroyPending()) return;
         destroyBox(&gameObject());
-        if (++gm().DRESSCOUNTER >= 80 && m) m->Showerenable();
+        if (++manager().DRESSCOUNTER >= 80 && m) m->Showerenable();
         engine().destroy(gameObject());
     }
 }
@@ -344,7 +344,7 @@ void Collision::onTriggerStay(Collider& otherCollider) {
     if (!img) return;
     img->color = Color{1, 1, 1, img->color.a - 0.03f};
     if (img->color.a > 0.1f) return;
-    bool* flags[4] = {&gm().i_check1, &gm().i_check2, &gm().i_check3, &gm().i_check4};
+    bool* flags[4] = {&manager().i_check1, &manager().i_check2, &manager().i_check3, &manager().i_check4};
     *flags[spot] = true;
     img->color = Color{1, 1, 1, 0};
     eyeAreaFinishCheck();
@@ -352,7 +352,7 @@ void Collision::onTriggerStay(Collider& otherCollider) {
 }
 
 void Collision::eyeAreaFinishCheck() {
-    const GameManager1& g = gm();
+    const GameManager1& g = manager();
     if (!(g.i_check1 && g.i_check2 && g.i_check3 && g.i_check4)) return;
     asmr::stopLoop(0);
     if (Mainscene* m = scene()) {
@@ -420,7 +420,7 @@ void Collision1::onTriggerEnter(Collider& otherCollider) {
         for (const auto& [name, tween] : kMoves)
             if (gameObject().name() == name) restart(tweezers, tween);
         restart(child(&gameObject(), 0), "scaling");
-        if (++gm().i >= 5) startSequence(pimplesDone(tweezers));
+        if (++manager().i >= 5) startSequence(pimplesDone(tweezers));
     }
 }
 
@@ -466,7 +466,7 @@ void SPritefilling::pressed() {
 
 void SPritefilling::Fillspriteanimm() {
     pressed();
-    if (++gm().i >= 3) {
+    if (++manager().i >= 3) {
         on({12});
         asmr::taskFinish();
     }
@@ -543,10 +543,10 @@ void Animatorfunctions::FInishpicker() {
 
 void Animatorfunctions::FInishLens1() {
     if (Mainscene* m = scene()) {
-        if (gm().check1) {
+        if (manager().check1) {
             m->Enablesecondagain();
             m->restartTween(29, "Rotate1");
-            gm().check1 = false;
+            manager().check1 = false;
         } else {
             m->restartTween(28, "Rotate1");
         }
@@ -562,8 +562,8 @@ void Animatorfunctions::Disablesoap() {
     if (Mainscene* m = scene()) m->Nextsoapworking();
 }
 
-void Animatorfunctions::Enablecheck1() { gm().check10 = true; }
-void Animatorfunctions::Enablecheck2() { gm().check11 = true; }
+void Animatorfunctions::Enablecheck1() { manager().check10 = true; }
+void Animatorfunctions::Enablecheck2() { manager().check11 = true; }
 
 void Animatorfunctions::Finishlastanim() {
     ownAnimationOff();

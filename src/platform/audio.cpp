@@ -23,14 +23,14 @@ namespace {
 
 // The front-end may load sounds on a loader thread while the game runs; the library is tiny,
 // so one lock keeps it simple.
-struct ClipLibrary {
+struct ClipLengths {
     std::mutex mutex;
     std::map<std::string, Ticks, std::less<>> lengths;
     WarnOnce reportedUnknown;
 };
 
-ClipLibrary& library() {
-    static ClipLibrary lib;
+ClipLengths& library() {
+    static ClipLengths lib;
     return lib;
 }
 
@@ -39,7 +39,7 @@ std::unique_ptr<AudioBackend>& backendSlot() {
     return b;
 }
 
-float clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+float clampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
 }  // namespace
 
@@ -120,7 +120,7 @@ void AudioSource::bind(ClassBuilder<AudioSource>& b) {
 
 Ticks AudioSource::now() const { return engine().clock().realTime; }
 
-float AudioSource::effectiveVolume() const { return mute ? 0.0f : clamp01(volume); }
+float AudioSource::effectiveVolume() const { return mute ? 0.0f : clampVolume(volume); }
 
 bool AudioSource::canPlay(std::string_view what) const {
     // As on a phone engine, a source on an inactive object or a disabled source plays nothing.
@@ -192,7 +192,7 @@ void AudioSource::setMute(bool m) {
 }
 
 void AudioSource::setVolume(float v) {
-    volume = clamp01(v);
+    volume = clampVolume(v);
     setMute(mute);  // hands the new level to the playing voices
 }
 

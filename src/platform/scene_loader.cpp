@@ -73,7 +73,7 @@ std::string quoteName(std::string_view s, std::size_t maxLen = 80) {
     return out + "\"";
 }
 
-std::string describe(const Json& j) {
+std::string describeValue(const Json& j) {
     const std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (s.size() <= 60) return s;
     return std::string(cutUtf8(s, 57)) + "...";
@@ -843,7 +843,7 @@ private:
                 return fail(&doc, it.key(), nullptr, {},
                             "unknown key " + quoteName(it.key()) + " at the top level" + suggestion(it.key(), kTopKeys));
         if (const Json* n = member(doc, "name")) {
-            if (!n->is_string()) return fail(n, {}, nullptr, "name", "the scene name must be a string, got " + describe(*n));
+            if (!n->is_string()) return fail(n, {}, nullptr, "name", "the scene name must be a string, got " + describeValue(*n));
             if (!expectedName.empty() && n->get_ref<const std::string&>() != expectedName)
                 return fail(n, {}, nullptr, "name",
                             "scene name " + quoteName(n->get_ref<const std::string&>()) +
@@ -1222,7 +1222,7 @@ private:
         const Json* count = member(r, "count");
         if (!count) return fail(&r, {}, parent, "repeat.count", "\"repeat\" needs a \"count\" (a grid) or \"points\"");
         std::int64_t n = 0;
-        if (!readInt(*count, n)) return fail(count, {}, parent, "repeat.count", "expected a whole number, got " + describe(*count));
+        if (!readInt(*count, n)) return fail(count, {}, parent, "repeat.count", "expected a whole number, got " + describeValue(*count));
         if (n < 0) return fail(count, {}, parent, "repeat.count", "the repeat count must be 0 or more, got " + std::to_string(n));
         if (n > lim_.maxRepeat)
             return fail(count, {}, parent, "repeat.count",
@@ -1233,7 +1233,7 @@ private:
         if (const Json* c = member(r, "columns")) {
             std::int64_t cols = 0;
             if (!readInt(*c, cols) || cols < 1)
-                return fail(c, {}, parent, "repeat.columns", "expected a whole number of 1 or more, got " + describe(*c));
+                return fail(c, {}, parent, "repeat.columns", "expected a whole number of 1 or more, got " + describeValue(*c));
             out.columns = static_cast<int>(std::min<std::int64_t>(cols, std::numeric_limits<int>::max()));
         }
         if (const Json* o = member(r, "origin")) {
@@ -1323,7 +1323,7 @@ private:
 
         if (prefab) {
             if (!prefab->is_string())
-                return fail(prefab, {}, &obj, "prefab", "\"prefab\" must be a prefab name, got " + describe(*prefab));
+                return fail(prefab, {}, &obj, "prefab", "\"prefab\" must be a prefab name, got " + describeValue(*prefab));
             const std::string& pname = prefab->get_ref<const std::string&>();
             const bool fromShared = inSharedPrefab();
             const Json* pdef = findPrefab(pname, fromShared, &obj);
@@ -1345,17 +1345,17 @@ private:
         }
 
         if (const Json* n = member(def, "name")) {
-            if (!n->is_string()) return fail(n, {}, &obj, "name", "expected a name string, got " + describe(*n));
+            if (!n->is_string()) return fail(n, {}, &obj, "name", "expected a name string, got " + describeValue(*n));
             if (!validObjectName(n->get_ref<const std::string&>()))
                 return fail(n, {}, &obj, "name", "bad object name " + quoteName(n->get_ref<const std::string&>()) + ": " + kNameRule);
         }
         if (const Json* t = member(def, "tag")) {
-            if (!t->is_string()) return fail(t, {}, &obj, "tag", "expected a tag string, got " + describe(*t));
+            if (!t->is_string()) return fail(t, {}, &obj, "tag", "expected a tag string, got " + describeValue(*t));
             if (t->get_ref<const std::string&>().size() > 200) return fail(t, {}, &obj, "tag", "tag longer than 200 characters");
             obj.setTag(t->get<std::string>());
         }
         if (const Json* a = member(def, "active")) {
-            if (!a->is_boolean()) return fail(a, {}, &obj, "active", "expected true or false, got " + describe(*a));
+            if (!a->is_boolean()) return fail(a, {}, &obj, "active", "expected true or false, got " + describeValue(*a));
             obj.setActive(a->get<bool>());  // detached: only the flag changes
         }
         if (const Json* pos = member(def, "position")) {
@@ -1372,7 +1372,7 @@ private:
                 if (!e.empty()) return fail(rot, {}, &obj, "rotation", e);
                 euler = {0, 0, z};
             } else if (!rot->is_array() || rot->size() != 3 || !detail::fromJson(*rot, euler).empty()) {
-                return fail(rot, {}, &obj, "rotation", "expected degrees about z, or [x, y, z] degrees, got " + describe(*rot));
+                return fail(rot, {}, &obj, "rotation", "expected degrees about z, or [x, y, z] degrees, got " + describeValue(*rot));
             }
             obj.transform().setLocalEulerAngles(euler);
         }
@@ -1421,7 +1421,7 @@ private:
                         std::string("expected a component {\"type\": \"ClassName\", ...}, got ") + kindOfJson(entry));
         const Json* type = member(entry, "type");
         if (!type) return fail(&entry, {}, &obj, {}, "a component needs a \"type\"");
-        if (!type->is_string()) return fail(type, {}, &obj, "type", "expected a component class name, got " + describe(*type));
+        if (!type->is_string()) return fail(type, {}, &obj, "type", "expected a component class name, got " + describeValue(*type));
         const std::string& tname = type->get_ref<const std::string&>();
         const ClassInfo* info = Registry::instance().find(tname);
         if (!info) {
@@ -1434,7 +1434,7 @@ private:
         bool duplicateOk = false;
         if (const Json* d = member(entry, "allowDuplicate")) {
             if (!d->is_boolean())
-                return fail(d, {}, &obj, tname + ".allowDuplicate", "expected true or false, got " + describe(*d));
+                return fail(d, {}, &obj, tname + ".allowDuplicate", "expected true or false, got " + describeValue(*d));
             duplicateOk = d->get<bool>();
         }
         if (!duplicateOk)
@@ -1476,7 +1476,7 @@ private:
                 continue;
             }
             if (!inFieldsBlock && k == "enabled") {
-                if (!v.is_boolean()) return fail(&v, {}, &holder, info.name + ".enabled", "expected true or false, got " + describe(v));
+                if (!v.is_boolean()) return fail(&v, {}, &holder, info.name + ".enabled", "expected true or false, got " + describeValue(v));
                 c.setEnabled(v.get<bool>());  // detached: only the flag changes
                 continue;
             }
@@ -1570,7 +1570,7 @@ private:
     bool addSlot(const Json& v, GameObject& obj, const RepeatIndex* ri) {
         static constexpr const char* kForm =
             "write CLASS.FIELD[INDEX], e.g. \"Mainscene.Workingitems[24]\", or PATH/CLASS.FIELD[INDEX]";
-        if (!v.is_string()) return fail(&v, {}, &obj, "slot", std::string("expected a slot string (") + kForm + "), got " + describe(v));
+        if (!v.is_string()) return fail(&v, {}, &obj, "slot", std::string("expected a slot string (") + kForm + "), got " + describeValue(v));
         std::string text = v.get<std::string>();
         if (ri) {
             std::string sub, bad;

@@ -15,7 +15,7 @@ namespace {
 
 float axisOf(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 void setAxis(Vec2& v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
-float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+float clampUnit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 bool finitePositive(float v) { return std::isfinite(v) && v > 0; }
 
 // Same threshold as Affine::inverse: below it the map has collapsed.
@@ -397,7 +397,7 @@ CanvasGroup::State CanvasGroup::effective(const GameObject& o) {
         bool stop = false;
         for (const CanvasGroup* g : p->getComponents<CanvasGroup>()) {
             if (!g->isActiveAndEnabled()) continue;
-            s.alpha *= clamp01(g->alpha);
+            s.alpha *= clampUnit(g->alpha);
             s.interactable = s.interactable && g->interactable;
             s.blocksRaycasts = s.blocksRaycasts && g->blocksRaycasts;
             stop = stop || g->ignoreParentGroups;
@@ -434,7 +434,7 @@ bool Graphic::hitTest(Vec2 screen) const {
     return true;
 }
 
-float Graphic::effectiveAlpha() const { return clamp01(color.a) * CanvasGroup::effective(gameObject()).alpha; }
+float Graphic::effectiveAlpha() const { return clampUnit(color.a) * CanvasGroup::effective(gameObject()).alpha; }
 
 void Image::bind(ClassBuilder<Image>& b) {
     b.field("sprite", &Image::sprite).naming(Names::Sprite)
@@ -592,12 +592,12 @@ void Slider::setValueWithoutNotify(float v) { set(v, false); }
 
 float Slider::normalizedValue() const {
     if (std::fabs(maxValue - minValue) < 1e-9f) return 0;
-    return clamp01((value() - minValue) / (maxValue - minValue));
+    return clampUnit((value() - minValue) / (maxValue - minValue));
 }
 
 void Slider::setNormalizedValue(float t) {
     if (std::isnan(t)) return;
-    set(lerp(minValue, maxValue, clamp01(t)), true);
+    set(lerp(minValue, maxValue, clampUnit(t)), true);
 }
 
 void Slider::reclamp(float old) {
@@ -667,7 +667,7 @@ void Slider::setFromPointer(Vec2 screen) {
     const Rect r = tr->rect();
     const float len = axisOf(r.size(), axis);
     if (!(len > 0)) return;
-    float t = clamp01((axisOf(p, axis) - axisOf(r.min(), axis)) / len);
+    float t = clampUnit((axisOf(p, axis) - axisOf(r.min(), axis)) / len);
     if (reversed(dir)) t = 1 - t;
     setNormalizedValue(t);
 }
@@ -710,13 +710,13 @@ void Scrollbar::bind(ClassBuilder<Scrollbar>& b) {
         .op("setSize", &Scrollbar::setSize);
 }
 
-float Scrollbar::value() const { return clamp01(value_); }
-float Scrollbar::size() const { return clamp01(size_); }
+float Scrollbar::value() const { return clampUnit(value_); }
+float Scrollbar::size() const { return clampUnit(size_); }
 
 void Scrollbar::set(float v, bool notify) {
     if (std::isnan(v)) return;
     const float old = value();
-    value_ = clamp01(v);
+    value_ = clampUnit(v);
     updateVisuals();
     if (notify && value_ != old) {
         const float now = value_;
@@ -730,7 +730,7 @@ void Scrollbar::setValueWithoutNotify(float v) { set(v, false); }
 
 void Scrollbar::setSize(float s) {
     if (std::isnan(s)) return;
-    size_ = clamp01(s);
+    size_ = clampUnit(s);
     updateVisuals();
 }
 
@@ -770,7 +770,7 @@ void Scrollbar::setFromPointer(Vec2 screen) {
     const float remaining = len * (1 - s);
     if (!(remaining > 0)) return;
     // The handle's lower edge, from the track's lower edge, over the distance it can travel.
-    float v = clamp01((axisOf(p, axis) - axisOf(r.min(), axis) - len * s / 2) / remaining);
+    float v = clampUnit((axisOf(p, axis) - axisOf(r.min(), axis) - len * s / 2) / remaining);
     if (reversed(dir)) v = 1 - v;
     set(v, true);
 }
@@ -902,7 +902,7 @@ void ScrollRect::setNormalized(int axis, float v) {
     RectTransform* c = content.get();
     Bounds view, box;
     if (std::isnan(v) || !c || !bounds(view, box)) return;
-    v = clamp01(v);
+    v = clampUnit(v);
     const float hidden = axisOf(box.size(), axis) - axisOf(view.size(), axis);
     const float wantMin = axisOf(view.min, axis) - v * std::max(hidden, 0.0f);
     Vec3 lp = c->transform().localPosition();
@@ -977,7 +977,7 @@ void ScrollRect::updateScrollbars() {
         Scrollbar* bar = bars[axis];
         if (!bar) continue;
         const float cs = axisOf(box.size(), axis);
-        bar->setSize(cs > 0 ? clamp01(axisOf(view.size(), axis) / cs) : 1.0f);
+        bar->setSize(cs > 0 ? clampUnit(axisOf(view.size(), axis) / cs) : 1.0f);
         bar->setValueWithoutNotify(normalized(axis));
     }
     barInputsUnchanged();  // what we just set is the state to compare with next time
@@ -1035,7 +1035,7 @@ void walkUi(const GameObject& o, WalkState st, std::size_t& index, std::vector<S
         } else if (auto* g = componentAs<CanvasGroup>(c)) {
             if (!g->enabled()) continue;
             groupSeen = true;
-            alpha *= clamp01(g->alpha);
+            alpha *= clampUnit(g->alpha);
             blocks = blocks && g->blocksRaycasts;
             ignoreParents = ignoreParents || g->ignoreParentGroups;
         } else if (componentAs<RectMask2D>(c) || componentAs<Mask>(c)) {

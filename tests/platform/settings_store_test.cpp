@@ -749,23 +749,23 @@ TEST_F(SettingsStoreTest, AnyBytesOpenToAWorkingStore) {
 // ---- data folder ----------------------------------------------------------------------------
 
 // Sets or clears an environment variable for the life of the object.
-class EnvVar {
+class SettingsEnv {
 public:
-    EnvVar(const char* name, const char* value) : name_(name) {
+    SettingsEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) previous_ = old;
         if (value)
             setenv(name, value, 1);
         else
             unsetenv(name);
     }
-    ~EnvVar() {
+    ~SettingsEnv() {
         if (previous_)
             setenv(name_, previous_->c_str(), 1);
         else
             unsetenv(name_);
     }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
+    SettingsEnv(const SettingsEnv&) = delete;
+    SettingsEnv& operator=(const SettingsEnv&) = delete;
 
 private:
     const char* name_;
@@ -790,8 +790,8 @@ TEST(SettingsDataDir, FollowsXdgThenHomeThenTemp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " / " + (c.home ? c.home : "(unset)"));
-        EnvVar xdg("XDG_DATA_HOME", c.xdg);
-        EnvVar home("HOME", c.home);
+        SettingsEnv xdg("XDG_DATA_HOME", c.xdg);
+        SettingsEnv home("HOME", c.home);
         EXPECT_EQ(defaultDataDir(), c.expected);
     }
     EXPECT_EQ(fs::path("/d") / kSettingsFileName, fs::path("/d/settings.db"));

@@ -121,7 +121,7 @@ int peakLimit(double db) { return static_cast<int>(std::lround(std::pow(10.0, db
 
 std::size_t at(double seconds) { return static_cast<std::size_t>(std::llround(seconds * kSoundRate)); }
 
-void writeFile(const std::filesystem::path& file, const std::string& text) {
+void writeSoundFile(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
 }
@@ -129,7 +129,7 @@ void writeFile(const std::filesystem::path& file, const std::string& text) {
 // A content folder of its own with the given sounds/clips.json text.
 struct SoundContent {
     test::TempDir dir;
-    explicit SoundContent(const std::string& clipsJson) { writeFile(soundRecipeFile(dir.path()), clipsJson); }
+    explicit SoundContent(const std::string& clipsJson) { writeSoundFile(soundRecipeFile(dir.path()), clipsJson); }
     const std::filesystem::path& path() const { return dir.path(); }
 };
 
@@ -497,7 +497,7 @@ class SoundFileProblemTest : public ::testing::TestWithParam<BadFileCase> {};
 TEST_P(SoundFileProblemTest, OneWarningAndWhatCanLoadLoads) {
     const BadFileCase& c = GetParam();
     test::TempDir dir;
-    if (c.text) writeFile(soundRecipeFile(dir.path()), *c.text);
+    if (c.text) writeSoundFile(soundRecipeFile(dir.path()), *c.text);
     SoundLog log;
     const SoundLibrary lib = readSoundLibrary(dir.path());
     ASSERT_EQ(log.warnings().size(), 1u) << log.all();
@@ -526,10 +526,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SoundFileTest, AScenesOwnRecipeFileAddsClipsAndTheFirstRecipeOfANameStays) {
     SoundContent content(kTwoClips);
-    writeFile(content.path() / "sounds" / "facial.json",
+    writeSoundFile(content.path() / "sounds" / "facial.json",
               R"({"clips": {"steam_loop": {"duration": 1, "loop": true, "layers": [{"wave": "noise"}]},
                             "beep": {"duration": 0.75, "layers": [{"wave": "sine", "freq": 440}]}}})");
-    writeFile(content.path() / "sounds" / "notes.txt", "not a recipe file");
+    writeSoundFile(content.path() / "sounds" / "notes.txt", "not a recipe file");
     SoundLog log;
     const SoundLibrary lib = readSoundLibrary(content.path(), false);
     ASSERT_EQ(lib.clips.size(), 3u);
@@ -541,7 +541,7 @@ TEST(SoundFileTest, AScenesOwnRecipeFileAddsClipsAndTheFirstRecipeOfANameStays) 
     EXPECT_NE(log.warnings()[0].find("facial.json: sound 'beep' is already made in "), std::string::npos) << log.all();
 
     // A broken scene file costs its own clips only.
-    writeFile(content.path() / "sounds" / "hair.json", "{\"clips\": ");
+    writeSoundFile(content.path() / "sounds" / "hair.json", "{\"clips\": ");
     SoundLog again;
     EXPECT_EQ(readSoundLibrary(content.path(), false).clips.size(), 3u);
     ASSERT_EQ(again.warnings().size(), 2u) << again.all();

@@ -29,7 +29,7 @@ fs::path gameContent() { return fs::path(SPA_TEST_DATA).parent_path().parent_pat
 const char* const kArt = "shared/button_round";
 const char* const kStyled = "shell/character";
 
-void writeFile(const fs::path& p, const std::string& bytes) {
+void writeCacheFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -68,7 +68,7 @@ protected:
         fs::create_directories(sprites());
         for (const char* name : {kArt, kStyled}) {
             const fs::path from = gameContent() / "sprites" / (std::string(name) + ".svg");
-            writeFile(sprites() / (std::string(name) + ".svg"), readFile(from));
+            writeCacheFile(sprites() / (std::string(name) + ".svg"), readFile(from));
         }
     }
     ~SpriteDiskCache() override {
@@ -163,7 +163,7 @@ TEST_F(SpriteDiskCache, AChangedSvgSizePartOrStylesheetMisses) {
     const auto at = svg.find('#');
     ASSERT_NE(at, std::string::npos);
     svg[at + 1] = svg[at + 1] == '0' ? '1' : '0';
-    writeFile(file, svg);
+    writeCacheFile(file, svg);
     SpriteLibrary edited(sprites());
     edited.setDiskCache(cache());
     SpriteLibrary plain(sprites());
@@ -199,7 +199,7 @@ TEST_F(SpriteDiskCache, ShortGarbageOrForeignFilesAreDrawnAgainAndReplacedQuietl
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeFile(file, c.bytes);
+        writeCacheFile(file, c.bytes);
         {
             SpriteLibrary lib(sprites());
             lib.setDiskCache(cache());
@@ -217,7 +217,7 @@ TEST_F(SpriteDiskCache, ShortGarbageOrForeignFilesAreDrawnAgainAndReplacedQuietl
 }
 
 TEST_F(SpriteDiskCache, AFolderThatCannotBeWrittenIsOneLineAndTheGameDrawsOn) {
-    writeFile(cache(), "a file where the folder should be");
+    writeCacheFile(cache(), "a file where the folder should be");
     SpriteLibrary lib(sprites());
     lib.setDiskCache(cache());
     SpriteLibrary plain(sprites());

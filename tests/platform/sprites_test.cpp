@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 
 using test::LogCapture;
 
-void writeFile(const fs::path& p, const std::string& bytes) {
+void writeSpriteFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -82,7 +82,7 @@ protected:
 
     fs::path root() const { return root_; }
     fs::path sprites() const { return root_ / "sprites"; }
-    void addSprite(const std::string& name, const std::string& bytes) { writeFile(sprites() / (name + ".svg"), bytes); }
+    void addSprite(const std::string& name, const std::string& bytes) { writeSpriteFile(sprites() / (name + ".svg"), bytes); }
 
     LogCapture log_;
 
@@ -318,39 +318,39 @@ TEST_F(SpriteTest, SidesAreRoundedAndClampedAndReportedOncePerSprite) {
 
 // ---- bad content and bad names ---------------------------------------------------------------
 
-struct BadCase {
+struct BadSpriteCase {
     const char* label;
     // Prepares the case in the test's folder and returns the sprite name to ask for.
     std::function<std::string(const fs::path& root)> setup;
     const char* reason;  // part of the one warning
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const BadSpriteCase& c, std::ostream* os) { *os << c.label; }
 
-class SpriteBadInputTest : public SpriteTest, public ::testing::WithParamInterface<BadCase> {};
+class SpriteBadInputTest : public SpriteTest, public ::testing::WithParamInterface<BadSpriteCase> {};
 
 std::string named(const char* n) { return n; }
 
-const std::vector<BadCase>& badCases() {
-    static const std::vector<BadCase> cases = {
+const std::vector<BadSpriteCase>& badSpriteCases() {
+    static const std::vector<BadSpriteCase> cases = {
         {"missing", [](const fs::path&) { return named("no_such_sprite"); }, "no such file"},
         {"missing_in_subfolder", [](const fs::path&) { return named("facial/no_such"); }, "no such file"},
         {"truncated", [](const fs::path&) { return named("truncated"); }, "not a usable SVG"},
         {"not_xml",
          [](const fs::path& root) {
-             writeFile(root / "sprites/garbage.svg", "this is not a drawing");
+             writeSpriteFile(root / "sprites/garbage.svg", "this is not a drawing");
              return named("garbage");
          },
          "not a usable SVG"},
         {"empty_file",
          [](const fs::path& root) {
-             writeFile(root / "sprites/empty.svg", "");
+             writeSpriteFile(root / "sprites/empty.svg", "");
              return named("empty");
          },
          "not a usable SVG"},
         {"not_svg_root",
          [](const fs::path& root) {
-             writeFile(root / "sprites/page.svg", "<html><body/></html>");
+             writeSpriteFile(root / "sprites/page.svg", "<html><body/></html>");
              return named("page");
          },
          "not a usable SVG"},
@@ -358,7 +358,7 @@ const std::vector<BadCase>& badCases() {
          [](const fs::path& root) {
              std::string bytes;
              for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 7919 + 13) & 0xff);
-             writeFile(root / "sprites/noise.svg", bytes);
+             writeSpriteFile(root / "sprites/noise.svg", bytes);
              return named("noise");
          },
          "not a usable SVG"},
@@ -370,7 +370,7 @@ const std::vector<BadCase>& badCases() {
          "is a folder"},
         {"too_large",
          [](const fs::path& root) {
-             writeFile(root / "sprites/huge.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\">" +
+             writeSpriteFile(root / "sprites/huge.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\">" +
                                                       std::string(kMaxSpriteFileBytes, ' ') + "</svg>");
              return named("huge");
          },
@@ -435,8 +435,8 @@ TEST_P(SpriteBadInputTest, DrawsAPlaceholderAndWarnsOnce) {
     EXPECT_EQ(warnings[0].find('\x01'), std::string::npos) << "control bytes must not reach the log";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpriteBadInputTest, ::testing::ValuesIn(badCases()),
-                         [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, SpriteBadInputTest, ::testing::ValuesIn(badSpriteCases()),
+                         [](const ::testing::TestParamInfo<BadSpriteCase>& p) { return std::string(p.param.label); });
 
 // A broken sprite must not spoil its neighbours or the cache.
 TEST_F(SpriteTest, GoodSpritesStayGoodNextToBrokenOnes) {
