@@ -29,7 +29,8 @@ const char* kindName(FieldKind k) {
 }
 
 std::string describe(const Json& j) {
-    std::string s = j.dump();
+    // A value can hold bytes that are not UTF-8 (a driver line's argument): shown replaced.
+    std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (s.size() > 60) s = s.substr(0, 57) + "...";
     return s;
 }

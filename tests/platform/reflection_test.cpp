@@ -141,6 +141,9 @@ TEST(ReflectionTest, OperationsCallTheMemberWithTheirArgument) {
     EXPECT_TRUE(p.on);
     EXPECT_EQ(p.lastText, "hello");
     EXPECT_NE(callOperation(p, "add", "five"), "");
+    // A driver line's argument is raw bytes: the refusal quotes it without throwing.
+    const std::string refusal = callOperation(p, "add", std::string("\xff\xfe"));
+    EXPECT_NE(refusal.find("expects an integer"), std::string::npos) << refusal;
     EXPECT_NE(callOperation(p, "nothing", nullptr), "");
     EXPECT_EQ(p.count, 7);
     EXPECT_EQ(p.pad[1], 2);
