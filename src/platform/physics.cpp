@@ -159,6 +159,7 @@ void Physics::add(Collider& c) {
         return;
     }
     c.proxy_ = id;
+    c.worldMoving_ = c.moving;
     colliders_.push_back({id, &c, c.lifeToken()});
     c.gameObject().colliders_.push_back(&c);
     c.synced_ = false;
@@ -199,14 +200,12 @@ void Physics::forget(Collider& c) {
     if (gone == removed_.end()) return;
     removed_.erase(gone);
     std::vector<std::uint32_t> others;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->first == id || it->second == id) {
-            others.push_back(it->first == id ? it->second : it->first);
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(pairs_, [&](std::uint64_t key) {
+        const auto a = static_cast<std::uint32_t>(key >> 32), b = static_cast<std::uint32_t>(key);
+        if (a != id && b != id) return false;
+        others.push_back(a == id ? b : a);
+        return true;
+    });
     for (std::uint32_t o : others) {
         const Entry* e = find(o);
         if (!e) e = findRemoved(o);
@@ -224,9 +223,9 @@ std::size_t Physics::overlapCount() const { return pairs_.size(); }
 
 std::vector<std::pair<Collider*, Collider*>> Physics::overlaps() const {
     std::vector<std::pair<Collider*, Collider*>> out;
-    for (auto& [a, b] : pairs_) {
-        const Entry* ea = find(a);
-        const Entry* eb = find(b);
+    for (const std::uint64_t key : pairs_) {
+        const Entry* ea = find(static_cast<std::uint32_t>(key >> 32));
+        const Entry* eb = find(static_cast<std::uint32_t>(key));
         if (ea && eb) out.emplace_back(ea->collider, eb->collider);
     }
     return out;
@@ -252,7 +251,10 @@ void Physics::step() {
         const Collider::Sync sync = c.syncToWorld();
         // A new pose makes an area a moving one; new numbers on an area that has not been
         // through a step yet are still its placing (code sets the size after adding).
-        if ((c.moving || sync == Collider::Sync::Moved) && !world_->moving(id)) world_->setMoving(id);
+        if ((c.moving || sync == Collider::Sync::Moved) && !c.worldMoving_) {
+            world_->setMoving(id);
+            c.worldMoving_ = true;
+        }
         if (sync != Collider::Sync::Same) world_->move(id, c.worldShape());
     }
     queueScratch_.clear();
@@ -265,10 +267,7 @@ void Physics::step() {
         const Entry* r = findRemoved(id);
         return r && r->token->alive ? r->collider : nullptr;
     };
-    for (const TriggerEvent& ev : events) {
-        if (ev.phase == TriggerPhase::Exit) pairs_.erase({ev.a, ev.b});
-        else if (ev.phase == TriggerPhase::Enter) pairs_.insert({ev.a, ev.b});
-    }
+    updatePairs(events);
     for (const TriggerEvent& ev : events) {
         const bool exit = ev.phase == TriggerPhase::Exit;
         // Looked up again for each side: a handler may disable or destroy either collider.
@@ -277,7 +276,9 @@ void Physics::step() {
             Collider* other = lookup(side == 0 ? ev.b : ev.a, exit);
             if (!self || !other) continue;
             Collider* otherRef = other;
-            std::shared_ptr<LifeToken> otherToken = other->lifeToken();
+            // Nothing is freed during the step (destroys wait for the end of the frame), so
+            // the token is read in place rather than copied (a copy is two atomic counts).
+            const LifeToken* otherToken = other->lifeToken().get();
             GameObject& target = self->gameObject();
             for (std::size_t i = 0; i < target.components().size(); ++i) {
                 if (!otherToken->alive) break;
@@ -293,6 +294,25 @@ void Physics::step() {
         }
     }
     removed_.clear();
+}
+
+void Physics::updatePairs(const std::vector<TriggerEvent>& events) {
+    // Events come exits first, then enters, then stays, each run sorted by (a, b).
+    auto key = [](const TriggerEvent& ev) { return (std::uint64_t{ev.a} << 32) | ev.b; };
+    std::size_t exits = 0, enters = 0;
+    while (exits < events.size() && events[exits].phase == TriggerPhase::Exit) ++exits;
+    while (exits + enters < events.size() && events[exits + enters].phase == TriggerPhase::Enter) ++enters;
+    if (exits == 0 && enters == 0) return;
+    pairsScratch_.clear();
+    std::size_t x = 0, n = exits;
+    for (const std::uint64_t p : pairs_) {
+        while (x < exits && key(events[x]) < p) ++x;
+        if (x < exits && key(events[x]) == p) continue;  // ended
+        while (n < exits + enters && key(events[n]) < p) pairsScratch_.push_back(key(events[n++]));
+        pairsScratch_.push_back(p);
+    }
+    while (n < exits + enters) pairsScratch_.push_back(key(events[n++]));
+    pairs_.swap(pairsScratch_);
 }
 
 Collider* Physics::pick(Vec2 world) const {
