@@ -11,6 +11,9 @@ namespace spa {
 
 namespace {
 constexpr std::uint32_t kNoProxy = 0xffffffffu;
+// Counts areas taken out (in any world): the step's delivery looks its two colliders up again
+// only after a handler took one out.
+std::uint64_t g_removals = 0;
 
 }  // namespace
 
@@ -31,13 +34,15 @@ bool Collider::overlapsPoint(Vec2 world) const {
 
 Collider::Sync Collider::syncToWorld() {
     const Affine w = transform().localToWorld();
-    std::array<float, kKeySize> key{};
+    std::array<float, kKeySize> key;  // only the first n are compared and kept
     const std::size_t n = shapeKey(key.data());
     const bool samePose = synced_ && w.a == syncedWorld_.a && w.b == syncedWorld_.b && w.c == syncedWorld_.c &&
                           w.d == syncedWorld_.d && w.tx == syncedWorld_.tx && w.ty == syncedWorld_.ty;
-    const bool sameShape = synced_ && n <= kKeySize && n == syncedKeyLen_ && key == syncedKey_;
+    const bool fits = n <= kKeySize;  // a longer shape cannot be proved unchanged
+    const bool sameShape = synced_ && fits && n == syncedKeyLen_ &&
+                           std::equal(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n), syncedKey_.begin());
     syncedWorld_ = w;
-    syncedKey_ = key;
+    if (fits) std::copy_n(key.begin(), n, syncedKey_.begin());
     syncedKeyLen_ = n;
     synced_ = true;
     if (!samePose) return Sync::Moved;
@@ -180,6 +185,7 @@ void Collider::shapeChanged() {
 
 void Physics::remove(Collider& c) {
     if (c.proxy_ == kNoProxy) return;
+    ++g_removals;
     if (Entry* e = find(c.proxy_)) {
         removed_.push_back(*e);
         e->collider = nullptr;
@@ -270,10 +276,19 @@ void Physics::step() {
     updatePairs(events);
     for (const TriggerEvent& ev : events) {
         const bool exit = ev.phase == TriggerPhase::Exit;
-        // Looked up again for each side: a handler may disable or destroy either collider.
+        // Looked up again for the second side when a handler took an area out (it may disable
+        // either collider; nothing else changes what a lookup finds during the step).
+        std::uint64_t seen = g_removals;
+        Collider* colliderA = lookup(ev.a, exit);
+        Collider* colliderB = lookup(ev.b, exit);
         for (int side = 0; side < 2; ++side) {
-            Collider* self = lookup(side == 0 ? ev.a : ev.b, exit);
-            Collider* other = lookup(side == 0 ? ev.b : ev.a, exit);
+            if (seen != g_removals) {
+                seen = g_removals;
+                colliderA = lookup(ev.a, exit);
+                colliderB = lookup(ev.b, exit);
+            }
+            Collider* self = side == 0 ? colliderA : colliderB;
+            Collider* other = side == 0 ? colliderB : colliderA;
             if (!self || !other) continue;
             Collider* otherRef = other;
             // Nothing is freed during the step (destroys wait for the end of the frame), so

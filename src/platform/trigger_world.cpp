@@ -52,7 +52,7 @@ constexpr float kMinPolygonArea = kWeldDistance * kWeldDistance;
 // How far ahead of a drag a rebuilt fat box reaches, in steps of its last displacement, and
 // how much larger than a fresh box an old one may be before it is rebuilt (a tool that
 // stopped, or slowed down a lot).
-constexpr float kAheadSteps = 4;
+constexpr float kAheadSteps = 8;
 constexpr float kFatSlack = 2 * b2_aabbExtension;
 
 bool isFinite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
