@@ -437,15 +437,16 @@ struct TriggerWorld::Impl {
 
     // The fat box after a move: kept while it still holds the shape and is not much larger
     // than a fresh one would be; otherwise made afresh around the shape, stretched ahead of
-    // the motion by kAheadSteps of the last displacement. (The tree's own MoveProxy predicts
+    // the motion by kAheadSteps of the last displacement, at most the shape's own size (on a
+    // packed board a longer box gathers more candidates than it saves rebuilds). (The tree's own MoveProxy predicts
     // four steps and rebuilds once the shape is 0.4 behind that, which for a tool dragged
     // steadily at 9 units a second is every third step.) Returns whether it was rebuilt.
     bool refit(std::uint32_t slot, b2Vec2 displacement) {
         Slot& s = slots[slot];
         const b2AABB& tight = s.aabb;
         const b2Vec2 extent = tight.upperBound - tight.lowerBound;
-        const b2Vec2 ahead(std::clamp(kAheadSteps * displacement.x, -4 * extent.x, 4 * extent.x),
-                           std::clamp(kAheadSteps * displacement.y, -4 * extent.y, 4 * extent.y));
+        const b2Vec2 ahead(std::clamp(kAheadSteps * displacement.x, -extent.x, extent.x),
+                           std::clamp(kAheadSteps * displacement.y, -extent.y, extent.y));
         if (s.fat.Contains(tight)) {
             const b2Vec2 fatExtent = s.fat.upperBound - s.fat.lowerBound;
             const b2Vec2 roomy = extent + 2 * kFatSlack * b2Vec2(1, 1) + 2 * b2Vec2(std::fabs(ahead.x), std::fabs(ahead.y));
