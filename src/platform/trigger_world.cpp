@@ -438,9 +438,10 @@ struct TriggerWorld::Impl {
     // The fat box after a move: kept while it still holds the shape and is not much larger
     // than a fresh one would be; otherwise made afresh around the shape, stretched ahead of
     // the motion by kAheadSteps of the last displacement, at most the shape's own size (on a
-    // packed board a longer box gathers more candidates than it saves rebuilds). (The tree's own MoveProxy predicts
-    // four steps and rebuilds once the shape is 0.4 behind that, which for a tool dragged
-    // steadily at 9 units a second is every third step.) Returns whether it was rebuilt.
+    // packed board a longer box gathers more candidates than it saves rebuilds). The tree's
+    // own MoveProxy predicts four steps and rebuilds once the shape is 0.4 behind that, which
+    // for a tool dragged steadily at 9 units a second is every third step. Returns whether
+    // it was rebuilt.
     bool refit(std::uint32_t slot, b2Vec2 displacement) {
         Slot& s = slots[slot];
         const b2AABB& tight = s.aabb;
