@@ -60,7 +60,10 @@ Affine Affine::inverse() const {
 }
 
 Affine Affine::trs(Vec3 t, float degrees, Vec3 s) {
-    const float cs = std::cos(degrees * kDegToRad), sn = std::sin(degrees * kDegToRad);
+    // Most objects are not turned: skip the sine and cosine (the same numbers: cos 0 is 1 and
+    // sin ±0 is ±0).
+    const float rad = degrees * kDegToRad;
+    const float cs = degrees == 0 ? 1.0f : std::cos(rad), sn = degrees == 0 ? rad : std::sin(rad);
     Affine r;
     r.a = cs * s.x;
     r.b = sn * s.x;

@@ -11,6 +11,9 @@ namespace spa {
 
 namespace {
 constexpr std::uint32_t kNoProxy = 0xffffffffu;
+// Counts areas taken out (in any world): the step's delivery looks its two colliders up again
+// only after a handler took one out.
+std::uint64_t g_removals = 0;
 
 }  // namespace
 
@@ -31,13 +34,15 @@ bool Collider::overlapsPoint(Vec2 world) const {
 
 Collider::Sync Collider::syncToWorld() {
     const Affine w = transform().localToWorld();
-    std::array<float, kKeySize> key{};
+    std::array<float, kKeySize> key;  // only the first n are compared and kept
     const std::size_t n = shapeKey(key.data());
     const bool samePose = synced_ && w.a == syncedWorld_.a && w.b == syncedWorld_.b && w.c == syncedWorld_.c &&
                           w.d == syncedWorld_.d && w.tx == syncedWorld_.tx && w.ty == syncedWorld_.ty;
-    const bool sameShape = synced_ && n <= kKeySize && n == syncedKeyLen_ && key == syncedKey_;
+    const bool fits = n <= kKeySize;  // a longer shape cannot be proved unchanged
+    const bool sameShape = synced_ && fits && n == syncedKeyLen_ &&
+                           std::equal(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n), syncedKey_.begin());
     syncedWorld_ = w;
-    syncedKey_ = key;
+    if (fits) std::copy_n(key.begin(), n, syncedKey_.begin());
     syncedKeyLen_ = n;
     synced_ = true;
     if (!samePose) return Sync::Moved;
@@ -159,6 +164,7 @@ void Physics::add(Collider& c) {
         return;
     }
     c.proxy_ = id;
+    c.worldMoving_ = c.moving;
     colliders_.push_back({id, &c, c.lifeToken()});
     c.gameObject().colliders_.push_back(&c);
     c.synced_ = false;
@@ -179,6 +185,7 @@ void Collider::shapeChanged() {
 
 void Physics::remove(Collider& c) {
     if (c.proxy_ == kNoProxy) return;
+    ++g_removals;
     if (Entry* e = find(c.proxy_)) {
         removed_.push_back(*e);
         e->collider = nullptr;
@@ -199,14 +206,12 @@ void Physics::forget(Collider& c) {
     if (gone == removed_.end()) return;
     removed_.erase(gone);
     std::vector<std::uint32_t> others;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->first == id || it->second == id) {
-            others.push_back(it->first == id ? it->second : it->first);
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    std::erase_if(pairs_, [&](std::uint64_t key) {
+        const auto a = static_cast<std::uint32_t>(key >> 32), b = static_cast<std::uint32_t>(key);
+        if (a != id && b != id) return false;
+        others.push_back(a == id ? b : a);
+        return true;
+    });
     for (std::uint32_t o : others) {
         const Entry* e = find(o);
         if (!e) e = findRemoved(o);
@@ -224,9 +229,9 @@ std::size_t Physics::overlapCount() const { return pairs_.size(); }
 
 std::vector<std::pair<Collider*, Collider*>> Physics::overlaps() const {
     std::vector<std::pair<Collider*, Collider*>> out;
-    for (auto& [a, b] : pairs_) {
-        const Entry* ea = find(a);
-        const Entry* eb = find(b);
+    for (const std::uint64_t key : pairs_) {
+        const Entry* ea = find(static_cast<std::uint32_t>(key >> 32));
+        const Entry* eb = find(static_cast<std::uint32_t>(key));
         if (ea && eb) out.emplace_back(ea->collider, eb->collider);
     }
     return out;
@@ -252,7 +257,10 @@ void Physics::step() {
         const Collider::Sync sync = c.syncToWorld();
         // A new pose makes an area a moving one; new numbers on an area that has not been
         // through a step yet are still its placing (code sets the size after adding).
-        if ((c.moving || sync == Collider::Sync::Moved) && !world_->moving(id)) world_->setMoving(id);
+        if ((c.moving || sync == Collider::Sync::Moved) && !c.worldMoving_) {
+            world_->setMoving(id);
+            c.worldMoving_ = true;
+        }
         if (sync != Collider::Sync::Same) world_->move(id, c.worldShape());
     }
     queueScratch_.clear();
@@ -265,19 +273,27 @@ void Physics::step() {
         const Entry* r = findRemoved(id);
         return r && r->token->alive ? r->collider : nullptr;
     };
-    for (const TriggerEvent& ev : events) {
-        if (ev.phase == TriggerPhase::Exit) pairs_.erase({ev.a, ev.b});
-        else if (ev.phase == TriggerPhase::Enter) pairs_.insert({ev.a, ev.b});
-    }
+    updatePairs(events);
     for (const TriggerEvent& ev : events) {
         const bool exit = ev.phase == TriggerPhase::Exit;
-        // Looked up again for each side: a handler may disable or destroy either collider.
+        // Looked up again for the second side when a handler took an area out (it may disable
+        // either collider; nothing else changes what a lookup finds during the step).
+        std::uint64_t seen = g_removals;
+        Collider* colliderA = lookup(ev.a, exit);
+        Collider* colliderB = lookup(ev.b, exit);
         for (int side = 0; side < 2; ++side) {
-            Collider* self = lookup(side == 0 ? ev.a : ev.b, exit);
-            Collider* other = lookup(side == 0 ? ev.b : ev.a, exit);
+            if (seen != g_removals) {
+                seen = g_removals;
+                colliderA = lookup(ev.a, exit);
+                colliderB = lookup(ev.b, exit);
+            }
+            Collider* self = side == 0 ? colliderA : colliderB;
+            Collider* other = side == 0 ? colliderB : colliderA;
             if (!self || !other) continue;
             Collider* otherRef = other;
-            std::shared_ptr<LifeToken> otherToken = other->lifeToken();
+            // Nothing is freed during the step (destroys wait for the end of the frame), so
+            // the token is read in place rather than copied (a copy is two atomic counts).
+            const LifeToken* otherToken = other->lifeToken().get();
             GameObject& target = self->gameObject();
             for (std::size_t i = 0; i < target.components().size(); ++i) {
                 if (!otherToken->alive) break;
@@ -293,6 +309,25 @@ void Physics::step() {
         }
     }
     removed_.clear();
+}
+
+void Physics::updatePairs(const std::vector<TriggerEvent>& events) {
+    // Events come exits first, then enters, then stays, each run sorted by (a, b).
+    auto key = [](const TriggerEvent& ev) { return (std::uint64_t{ev.a} << 32) | ev.b; };
+    std::size_t exits = 0, enters = 0;
+    while (exits < events.size() && events[exits].phase == TriggerPhase::Exit) ++exits;
+    while (exits + enters < events.size() && events[exits + enters].phase == TriggerPhase::Enter) ++enters;
+    if (exits == 0 && enters == 0) return;
+    pairsScratch_.clear();
+    std::size_t x = 0, n = exits;
+    for (const std::uint64_t p : pairs_) {
+        while (x < exits && key(events[x]) < p) ++x;
+        if (x < exits && key(events[x]) == p) continue;  // ended
+        while (n < exits + enters && key(events[n]) < p) pairsScratch_.push_back(key(events[n++]));
+        pairsScratch_.push_back(p);
+    }
+    while (n < exits + enters) pairsScratch_.push_back(key(events[n++]));
+    pairs_.swap(pairsScratch_);
 }
 
 Collider* Physics::pick(Vec2 world) const {

@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "platform/reflection.hpp"
@@ -76,6 +75,7 @@ private:
     std::uint32_t proxy_ = 0xffffffffu;
     std::uint32_t lastProxy_ = 0xffffffffu;
     bool queued_ = false;
+    bool worldMoving_ = false;  // told the trigger world it is a moving area
     Affine syncedWorld_{};
     std::array<float, kKeySize> syncedKey_{};
     std::size_t syncedKeyLen_ = 0;
@@ -152,13 +152,17 @@ private:
     Entry* find(std::uint32_t id);
     const Entry* find(std::uint32_t id) const;
     const Entry* findRemoved(std::uint32_t id) const;
+    // Keeps pairs_ from the step's exits and enters.
+    void updatePairs(const std::vector<TriggerEvent>& events);
     std::unique_ptr<TriggerWorld> world_;
     std::vector<Entry> colliders_;  // sorted by id
     std::size_t dead_ = 0;          // removed entries still in colliders_
     std::vector<Entry> removed_;    // taken out since the last step: exits pending
     std::vector<std::uint32_t> queue_, queueScratch_;  // proxy ids to look at in the next step
     std::vector<TriggerEvent> events_;
-    std::set<std::pair<std::uint32_t, std::uint32_t>> pairs_;  // overlapping after the last step
+    // Overlapping after the last step, as a << 32 | b, sorted: the step's exits and enters
+    // come sorted the same way, so one merge keeps it (only in steps where some begin or end).
+    std::vector<std::uint64_t> pairs_, pairsScratch_;
     std::uint64_t synced_ = 0;
 };
 

@@ -18,9 +18,16 @@
 //   or made moving) queries the tree; one that moved inside it only re-tests its own
 //   candidates. Both sides of a pair see each other's fat boxes, so the pair is found
 //   whichever of them looks. Pairs of two clean proxies are carried over unchanged.
+// - The fat box is ours, not MoveProxy's: it is kept while it holds the shape and is not much
+//   larger than a fresh one, so a steady drag rebuilds it only once it leaves it, rather than
+//   also once the shape is 0.4 behind the prediction (Box2D: every third step at 9 units/s).
 // - The exact test on a candidate: tight AABBs, then separating-axis and distance tests that
 //   decide the pairs clear of touching; the rest (within a rounding margin of touching) go
-//   to b2TestOverlap, so the answer is always Box2D's.
+//   to b2TestOverlap, so the answer is always Box2D's. The tests also give a bound on the
+//   distance (or overlap depth) of the two shapes; each proxy sums how far its shape moved
+//   (no point of it moved further), and a pair whose two shapes together moved less than
+//   its bound since its test keeps its answer untested: no point came near enough to touch,
+//   or to part.
 // - Candidates are kept sorted by (a << 32 | b); keeping, finding and diffing are one merge
 //   of sorted runs, which gives the documented event order without any hash-map iteration.
 #include "platform/trigger_world.hpp"
@@ -41,6 +48,12 @@ namespace {
 constexpr float kWeldDistance = 0.5f * b2_linearSlop;
 // A hull with less area than a weld-sized square is a line or a dot, not an area.
 constexpr float kMinPolygonArea = kWeldDistance * kWeldDistance;
+
+// How far ahead of a drag a rebuilt fat box reaches, in steps of its last displacement, and
+// how much larger than a fresh box an old one may be before it is rebuilt (a tool that
+// stopped, or slowed down a lot).
+constexpr float kAheadSteps = 8;
+constexpr float kFatSlack = 2 * b2_aabbExtension;
 
 bool isFinite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 bool isFinite(b2Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
@@ -220,25 +233,45 @@ bool sameInput(const TriggerShape& a, const TriggerShape& b) {
 // holds with room to spare (`margin`, far above float rounding at the shapes' coordinates);
 // pairs within the margin of touching go to b2TestOverlap, so every answer is Box2D's own.
 
+//
+// Each test also says how far apart (or how deep inside each other) the shapes are at least:
+// `gap`, a lower bound on their distance when apart, minus their overlap depth when they
+// overlap (the shortest move that would part them), and 0 when unsure. The walk uses it to
+// keep a pair's answer while the two shapes together have moved less than that.
+
 enum class Verdict { Apart, Overlap, Unsure };
 
-Verdict fromGap(float gap, float margin) {
+Verdict fromGap(float gap, float margin, float& bound) {
+    bound = gap;
     if (gap > margin) return Verdict::Apart;
     if (gap < -margin) return Verdict::Overlap;
+    bound = 0;
     return Verdict::Unsure;
 }
 
-Verdict circles(const b2CircleShape& a, const b2CircleShape& b, float margin) {
-    return fromGap(b2Distance(a.m_p, b.m_p) - (a.m_radius + b.m_radius), margin);
+Verdict circles(const b2CircleShape& a, const b2CircleShape& b, float margin, float& bound) {
+    return fromGap(b2Distance(a.m_p, b.m_p) - (a.m_radius + b.m_radius), margin, bound);
 }
 
-Verdict polygonCircle(const b2PolygonShape& p, const b2CircleShape& c, float margin) {
+Verdict polygonCircle(const b2PolygonShape& p, const b2CircleShape& c, float margin, float& bound) {
     const b2Vec2 q = c.m_p;
     const float r = c.m_radius;
     float separation = -b2_maxFloat;
     for (int i = 0; i < p.m_count; ++i) separation = std::max(separation, b2Dot(p.m_normals[i], q - p.m_vertices[i]));
-    if (separation > r + margin) return Verdict::Apart;  // a separating axis with room
-    if (separation <= 0) return separation < -margin || r > 2 * margin ? Verdict::Overlap : Verdict::Unsure;
+    if (separation > r + margin) {  // a separating axis with room
+        bound = separation - r;
+        return Verdict::Apart;
+    }
+    if (separation <= 0) {
+        // The centre is inside, as deep as the nearest edge line: the disc must move that far
+        // and its radius more to get out.
+        if (separation < -margin || r > 2 * margin) {
+            bound = separation - r;
+            return Verdict::Overlap;
+        }
+        bound = 0;
+        return Verdict::Unsure;
+    }
     // The centre is outside: its distance to the polygon is its distance to the nearest edge.
     float best = b2_maxFloat;
     for (int i = 0; i < p.m_count; ++i) {
@@ -247,7 +280,7 @@ Verdict polygonCircle(const b2PolygonShape& p, const b2CircleShape& c, float mar
         const float t = std::clamp(b2Dot(q - v1, e) / b2Dot(e, e), 0.0f, 1.0f);
         best = std::min(best, b2DistanceSquared(q, v1 + t * e));
     }
-    return fromGap(std::sqrt(best) - r, margin);
+    return fromGap(std::sqrt(best) - r, margin, bound);
 }
 
 // The largest gap along a face normal of a between a and b (negative: they overlap along
@@ -263,24 +296,55 @@ float maxSeparation(const b2PolygonShape& a, const b2PolygonShape& b, float marg
     return best;
 }
 
-// Two convex polygons are apart exactly when a face normal of one of them separates them.
-Verdict polygons(const b2PolygonShape& a, const b2PolygonShape& b, float margin) {
+// Two convex polygons are apart exactly when a face normal of one of them separates them
+// (a gap along a normal is at most their distance), and when they overlap, the least overlap
+// along those normals is how deep they are in each other.
+Verdict polygons(const b2PolygonShape& a, const b2PolygonShape& b, float margin, float& bound) {
     const float ab = maxSeparation(a, b, margin);
-    if (ab > margin) return Verdict::Apart;
-    return fromGap(std::max(ab, maxSeparation(b, a, margin)), margin);
+    if (ab > margin) {
+        bound = ab;
+        return Verdict::Apart;
+    }
+    return fromGap(std::max(ab, maxSeparation(b, a, margin)), margin, bound);
 }
 
 // Shapes whose tight AABBs overlap (the caller has checked: that test comes first, as it
 // always has, and a pair whose AABBs do not overlap does not touch).
-bool overlap(const Geometry& a, const Geometry& b) {
+bool overlap(const Geometry& a, const Geometry& b, float& bound) {
     const float margin = std::max(a.margin, b.margin);
     Verdict v;
-    if (a.isCircle && b.isCircle) v = circles(a.circle, b.circle, margin);
-    else if (a.isCircle) v = polygonCircle(b.polygon, a.circle, margin);
-    else if (b.isCircle) v = polygonCircle(a.polygon, b.circle, margin);
-    else v = polygons(a.polygon, b.polygon, margin);
+    if (a.isCircle && b.isCircle) v = circles(a.circle, b.circle, margin, bound);
+    else if (a.isCircle) v = polygonCircle(b.polygon, a.circle, margin, bound);
+    else if (b.isCircle) v = polygonCircle(a.polygon, b.circle, margin, bound);
+    else v = polygons(a.polygon, b.polygon, margin, bound);
     if (v != Verdict::Unsure) return v == Verdict::Overlap;
     return b2TestOverlap(&a.shape(), 0, &b.shape(), 0, identity(), identity());
+}
+
+// How far the tight boxes are apart (positive: they do not overlap); the shapes inside are at
+// least that far apart.
+float boxGap(const b2AABB& a, const b2AABB& b) {
+    return std::max(std::max(b.lowerBound.x - a.upperBound.x, a.lowerBound.x - b.upperBound.x),
+                    std::max(b.lowerBound.y - a.upperBound.y, a.lowerBound.y - b.upperBound.y));
+}
+
+// A bound on how far any point of a shape moved (each point of either shape lies within this
+// distance of the other shape): what can bring two shapes closer or part them.
+float movedBy(const Geometry& was, const Geometry& now) {
+    if (was.isCircle && now.isCircle)
+        return b2Distance(was.circle.m_p, now.circle.m_p) + std::fabs(was.circle.m_radius - now.circle.m_radius);
+    if (!was.isCircle && !now.isCircle && was.polygon.m_count == now.polygon.m_count) {
+        // A point of the polygon is a weighted mean of its vertices; the same weights over the
+        // old vertices give a point of the old polygon no further away than the furthest
+        // vertex moved (whatever vertex is paired with which).
+        float most = 0;
+        for (int i = 0; i < now.polygon.m_count; ++i)
+            most = std::max(most, b2DistanceSquared(was.polygon.m_vertices[i], now.polygon.m_vertices[i]));
+        return std::sqrt(most);
+    }
+    // Another kind of shape: both lie in the circles around their boxes' centres.
+    const auto reach = [](const b2AABB& box) { return 0.5f * (box.upperBound - box.lowerBound).Length(); };
+    return b2Distance(was.aabb.GetCenter(), now.aabb.GetCenter()) + std::max(reach(was.aabb), reach(now.aabb));
 }
 
 void* toUserData(std::uint32_t slot) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot)); }
@@ -323,6 +387,8 @@ struct TriggerWorld::Impl {
     struct Slot {
         b2AABB fat{};   // the tree's fattened box (candidates are found with it)
         b2AABB aabb{};  // tight, from the shape
+        double travel = 0;  // the sum of movedBy over its moves: pairs measure motion with it
+        float margin = 0;   // its geometry's rounding margin
         std::uint32_t id = kInvalid;
         std::int32_t treeProxy = b2_nullNode;
         bool alive = false;
@@ -338,12 +404,14 @@ struct TriggerWorld::Impl {
                                       // would otherwise warn every step)
     };
     // A candidate: two areas whose fat boxes overlap (at least one of them moving), and
-    // whether their shapes touched at the last step.
+    // whether their shapes touched at the last step. Its answer holds while the two have
+    // together moved less than `room` since it was tested (their travels summed to `base`).
     struct Pair {
         std::uint64_t key;  // a << 32 | b, a < b
         std::uint32_t slotA, slotB;
         std::uint32_t touching;  // 0 or 1 (a whole word: no partial stores in the hot walk)
-        std::uint32_t spare = 0;
+        float room = 0;
+        double base = 0;
     };
 
     b2DynamicTree tree;
@@ -367,13 +435,40 @@ struct TriggerWorld::Impl {
         dirtySlots.push_back(slot);
     }
 
+    // The fat box after a move: kept while it still holds the shape and is not much larger
+    // than a fresh one would be; otherwise made afresh around the shape, stretched ahead of
+    // the motion by kAheadSteps of the last displacement, at most the shape's own size (on a
+    // packed board a longer box gathers more candidates than it saves rebuilds). The tree's
+    // own MoveProxy predicts four steps and rebuilds once the shape is 0.4 behind that, which
+    // for a tool dragged steadily at 9 units a second is every third step. Returns whether
+    // it was rebuilt.
+    bool refit(std::uint32_t slot, b2Vec2 displacement) {
+        Slot& s = slots[slot];
+        const b2AABB& tight = s.aabb;
+        const b2Vec2 extent = tight.upperBound - tight.lowerBound;
+        const b2Vec2 ahead(std::clamp(kAheadSteps * displacement.x, -extent.x, extent.x),
+                           std::clamp(kAheadSteps * displacement.y, -extent.y, extent.y));
+        if (s.fat.Contains(tight)) {
+            const b2Vec2 fatExtent = s.fat.upperBound - s.fat.lowerBound;
+            const b2Vec2 roomy = extent + 2 * kFatSlack * b2Vec2(1, 1) + 2 * b2Vec2(std::fabs(ahead.x), std::fabs(ahead.y));
+            if (fatExtent.x <= roomy.x && fatExtent.y <= roomy.y) return false;
+        }
+        b2AABB box = tight;  // CreateProxy adds b2_aabbExtension all round
+        (ahead.x < 0 ? box.lowerBound.x : box.upperBound.x) += ahead.x;
+        (ahead.y < 0 ? box.lowerBound.y : box.upperBound.y) += ahead.y;
+        tree.DestroyProxy(s.treeProxy);
+        s.treeProxy = tree.CreateProxy(box, toUserData(slot));
+        s.fat = tree.GetFatAABB(s.treeProxy);
+        return true;
+    }
+
     Pair makePair(std::uint32_t s1, std::uint32_t s2) const {
         std::uint32_t a = slots[s1].id, b = slots[s2].id;
         if (a > b) {
             std::swap(a, b);
             std::swap(s1, s2);
         }
-        return {(std::uint64_t{a} << 32) | b, s1, s2, 0};
+        return {(std::uint64_t{a} << 32) | b, s1, s2, 0, 0, 0};
     }
 
     // Tree callback for one proxy that left its fat box: records every new candidate. Fat
@@ -412,17 +507,37 @@ struct TriggerWorld::Impl {
 
     // One candidate's step: exits straight to out, enters and stays to their lists. Returns
     // whether it stays a candidate.
+    // A pair with a moved member whose two shapes together moved less than its room keeps
+    // its answer untested (and stays a candidate until it is tested again).
     bool visit(Pair& p, std::vector<TriggerEvent>& out) {
         const Slot& a = slots[p.slotA];
         const Slot& b = slots[p.slotB];
         std::uint32_t now = p.touching;
         bool keep = true;
         if (a.dirty || b.dirty) {
-            if (!a.alive || !b.alive || !b2TestOverlap(a.fat, b.fat)) {
+            const double travel = a.travel + b.travel;
+            if (!a.alive || !b.alive) {
+                keep = false;
+                now = 0;
+            } else if (travel - p.base < p.room) {
+                // nothing that could change the answer
+            } else if (!b2TestOverlap(a.fat, b.fat)) {
                 keep = false;
                 now = 0;
             } else {
-                now = b2TestOverlap(a.aabb, b.aabb) && overlap(bodies[p.slotA].geo, bodies[p.slotB].geo);
+                // The room keeps twice the rounding margin back (and a little for the margin
+                // growing with coordinates further from the origin), so the skipped test would
+                // have been decided the same way, with room to spare.
+                const float margin = std::max(a.margin, b.margin);
+                float bound;
+                if (!b2TestOverlap(a.aabb, b.aabb)) {
+                    now = 0;
+                    bound = boxGap(a.aabb, b.aabb);
+                } else {
+                    now = overlap(bodies[p.slotA].geo, bodies[p.slotB].geo, bound);
+                }
+                p.room = std::max(0.0f, (std::fabs(bound) - 2 * margin) * 0.999f);
+                p.base = travel;
             }
         }
         if (now && p.touching) stays.push_back(event(TriggerPhase::Stay, p.key));
@@ -527,6 +642,7 @@ std::uint32_t TriggerWorld::add(const TriggerShape& shape, Motion motion) {
     body.source = shape;
     body.badShapeLogged = false;
     s.aabb = g.aabb;
+    s.margin = g.margin;
     s.id = w.nextId++;
     s.alive = true;
     s.moving = motion == Motion::Moving;
@@ -569,16 +685,15 @@ bool TriggerWorld::move(std::uint32_t id, const TriggerShape& shape) {
     b2Vec2 displacement = g.aabb.GetCenter() - body.geo.aabb.GetCenter();
     displacement.x = std::clamp(displacement.x, -extent.x, extent.x);
     displacement.y = std::clamp(displacement.y, -extent.y, extent.y);
+    s.travel += static_cast<double>(movedBy(body.geo, g) + 2 * std::max(body.geo.margin, g.margin));
     body.geo = g;
     s.aabb = g.aabb;
+    s.margin = g.margin;
     if (s.stepped && !s.moving) {
         s.moving = true;
         s.requery = true;  // placed partners were never candidates
     }
-    if (w.tree.MoveProxy(s.treeProxy, g.aabb, displacement)) {
-        s.fat = w.tree.GetFatAABB(s.treeProxy);
-        s.requery = true;
-    }
+    if (w.refit(found->second, displacement)) s.requery = true;
     w.markDirty(found->second);
     return true;
 }

@@ -626,6 +626,60 @@ TEST(TriggerWorldOracle, LongScriptedRunMatchesTestingEveryPair) {
     }
 }
 
+// Tools dragged steadily and fast (up to 0.3 units a step) over a packed board, turning,
+// growing and shrinking as they go: fat boxes stretched ahead of a drag, and pairs that keep
+// their answer untested while the two shapes have moved less than their distance or depth,
+// must still give every step the answer of testing every pair.
+TEST(TriggerWorldOracle, FastSteadyDragsMatchTestingEveryPair) {
+    std::mt19937 rng(5);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    TriggerWorld world;
+    Oracle oracle;
+    for (int i = 0; i < 60; ++i) {
+        TriggerShape t = randomShape(rng);
+        t = nudged(t, {uni(-3, 3), uni(-3, 3)});  // a 12 x 12 board, targets overlapping their neighbours
+        const std::uint32_t id = world.add(t, Motion::Placed);
+        oracle.set(id, t);
+        oracle.setPlaced(id);
+    }
+    auto tool = [](int k, int n) {
+        const float t = 0.02f * static_cast<float>(n) * (1 + 0.3f * static_cast<float>(k)) + static_cast<float>(k);
+        const Vec2 at{1.5f + 6 * std::sin(t), 1.5f + 6 * std::cos(0.7f * t)};
+        const float size = 0.3f + 0.2f * std::sin(3 * t);  // growing and shrinking
+        // Two that stay where they are: one only grows and shrinks, one only turns.
+        if (k == 6) return TriggerShape::circle({0.5f, 0.5f}, 0.6f + 0.5f * std::sin(0.2f * static_cast<float>(n)));
+        if (k == 7) return TriggerShape::box({2.5f, 1.0f}, {1.5f, 0.1f}, 7.0f * static_cast<float>(n));
+        switch (k % 3) {
+            case 0: return TriggerShape::circle(at, size);
+            case 1: return TriggerShape::box(at, {size, 0.5f * size}, 90 * t);  // turning
+            default: return TriggerShape::polygon({{at.x - size, at.y}, {at.x + size, at.y - size}, {at.x, at.y + size}});
+        }
+    };
+    std::vector<std::uint32_t> tools;
+    constexpr int kTools = 8;
+    for (int k = 0; k < kTools; ++k) {
+        tools.push_back(world.add(tool(k, 0)));
+        oracle.set(tools.back(), tool(k, 0));
+    }
+    Events out;
+    int enters = 0, stays = 0;
+    for (int n = 1; n <= 400; ++n) {
+        for (int k = 0; k < kTools; ++k) {
+            ASSERT_TRUE(world.move(tools[static_cast<std::size_t>(k)], tool(k, n)));
+            oracle.set(tools[static_cast<std::size_t>(k)], tool(k, n));
+        }
+        world.step(out);
+        const Events expected = oracle.step();
+        ASSERT_EQ(describe(out), describe(expected)) << "step " << n;
+        for (const TriggerEvent& e : out) {
+            enters += e.phase == Phase::Enter;
+            stays += e.phase == Phase::Stay;
+        }
+    }
+    EXPECT_GT(enters, 100);
+    EXPECT_GT(stays, 500);
+}
+
 // ---------------------------------------------------------------------------------------
 // Candidates kept across steps: a pair lives while its fat boxes overlap, and only an area
 // that leaves its fat box looks for new partners. Each script is played step by step
