@@ -65,6 +65,7 @@ public:
           area_{0, 0, w, h} {
         RendererOptions o;
         o.contentDir = SPA_SOURCE_CONTENT;
+        o.surface = surface_;
         if (sdl_) renderer_ = std::make_unique<Renderer>(sdl_, o);
     }
     ~HeadlessCanvas() {

@@ -141,7 +141,7 @@ private:
             release();
             return false;
         }
-        renderer_->retarget(sdl_);
+        renderer_->retarget(sdl_, surface_);
         return true;
     }
     void release() {

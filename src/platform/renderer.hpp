@@ -84,6 +84,10 @@ struct RendererOptions {
     // each partial frame whole as well and counts the frames whose pixels differ.
     bool partialRedraw = false;
     bool checkPartialRedraw = false;
+    // The surface a software renderer draws into (the one given to SDL_CreateSoftwareRenderer),
+    // when the front-end made it: plain copies of sprites are then blended straight into its
+    // pixels, skipping their transparent parts (the same pixels SDL's blitter gives, faster).
+    SDL_Surface* surface = nullptr;
 };
 
 struct RenderStats {
@@ -155,8 +159,8 @@ public:
     // Frees every texture (a lost render device; the next frame makes them again).
     void dropTextures();
     // Draws into another SDL renderer from now on (the textures of the old one are freed first,
-    // while it still lives).
-    void retarget(SDL_Renderer* target);
+    // while it still lives); `surface` is the new one's, as RendererOptions::surface.
+    void retarget(SDL_Renderer* target, SDL_Surface* surface = nullptr);
 
     // A picture for raw images by name, e.g. a screenshot the game took (the surface is copied).
     void setPicture(const std::string& name, SDL_Surface* surface);
