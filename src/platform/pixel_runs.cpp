@@ -88,9 +88,53 @@ void blendSpan(const std::uint32_t* s, std::uint32_t* d, int n) {
     for (; i < n; ++i) d[i] = blendPixel(s[i], d[i]);
 }
 
+// SDL's general blend of a modulated source over d, for any alpha.
+struct Modulated {
+    std::uint32_t r, g, b, a;
+    void span(const std::uint32_t* s, std::uint32_t* d, int n) const {
+        int i = 0;
+#if defined(__SSE2__)
+        // x / 255 exactly for x up to 255 * 255: (x + 1 + (x >> 8)) >> 8.
+        const __m128i one = _mm_set1_epi16(1), ff = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+        auto div255 = [&](__m128i x) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8); };
+        const __m128i modv = _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g),
+                                           static_cast<short>(b), static_cast<short>(a), static_cast<short>(r),
+                                           static_cast<short>(g), static_cast<short>(b));
+        const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        for (; i + 4 <= n; i += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            __m128i out[2];
+            for (int h = 0; h < 2; ++h) {
+                const __m128i s16 = h == 0 ? _mm_unpacklo_epi8(sv, zero) : _mm_unpackhi_epi8(sv, zero);
+                const __m128i d16 = h == 0 ? _mm_unpacklo_epi8(dv, zero) : _mm_unpackhi_epi8(dv, zero);
+                const __m128i t = div255(_mm_mullo_epi16(s16, modv));  // modulated; alpha lanes: sa
+                __m128i sa = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
+                sa = _mm_shufflehi_epi16(sa, _MM_SHUFFLE(3, 3, 3, 3));
+                // Premultiplied colour (c * 255 / 255 = c, so opaque needs no case), alpha kept.
+                const __m128i p = _mm_or_si128(_mm_andnot_si128(alphaLane, div255(_mm_mullo_epi16(t, sa))),
+                                               _mm_and_si128(alphaLane, t));
+                out[h] = _mm_add_epi16(p, div255(_mm_mullo_epi16(d16, _mm_sub_epi16(ff, sa))));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out[0], out[1]));
+        }
+#endif
+        for (; i < n; ++i) {
+            const std::uint32_t p = s[i], q = d[i];
+            const std::uint32_t sa = (p >> 24) * a / 255;
+            std::uint32_t sr = ((p >> 16) & 255) * r / 255, sg = ((p >> 8) & 255) * g / 255, sb = (p & 255) * b / 255;
+            if (sa < 255) sr = sr * sa / 255, sg = sg * sa / 255, sb = sb * sa / 255;
+            const std::uint32_t na = 255 - sa;
+            d[i] = ((sa + na * (q >> 24) / 255) << 24) | ((sr + na * ((q >> 16) & 255) / 255) << 16) |
+                   ((sg + na * ((q >> 8) & 255) / 255) << 8) | (sb + na * (q & 255) / 255);
+        }
+    }
+};
+
 }  // namespace
 
-void PixelRuns::blendOnto(SDL_Surface* dst, const SDL_Rect& src, int x, int y, const SDL_Rect& clip) const {
+void PixelRuns::blendOnto(SDL_Surface* dst, const SDL_Rect& src, int x, int y, const SDL_Rect& clip,
+                          std::uint32_t mod) const {
     if (!dst || !dst->format || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst)) return;
     // The source rectangle within the picture, and where it lands, clipped.
     const int sx0 = std::max(0, src.x), sy0 = std::max(0, src.y);
@@ -101,6 +145,8 @@ void PixelRuns::blendOnto(SDL_Surface* dst, const SDL_Rect& src, int x, int y, c
     if (cx1 <= cx0 || cy1 <= cy0) return;
     const int ox = src.x - x, oy = src.y - y;  // picture = target + offset
     const int tx0 = cx0 + ox, tx1 = cx1 + ox;
+    const bool plain = mod == 0xFFFFFFFFu;
+    const Modulated m{(mod >> 16) & 255, (mod >> 8) & 255, mod & 255, mod >> 24};
     for (int ty = cy0 + oy; ty < cy1 + oy; ++ty) {
         auto* drow = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(dst->pixels) + (ty - oy) * dst->pitch);
         const std::uint32_t* srow = px_.data() + static_cast<std::size_t>(ty) * static_cast<std::size_t>(w_);
@@ -112,7 +158,8 @@ void PixelRuns::blendOnto(SDL_Surface* dst, const SDL_Rect& src, int x, int y, c
                 if (r->x >= tx1) break;
                 continue;
             }
-            if (r->opaque) std::memcpy(drow + (a - ox), srow + a, static_cast<std::size_t>(b - a) * 4);
+            if (!plain) m.span(srow + a, drow + (a - ox), b - a);
+            else if (r->opaque) std::memcpy(drow + (a - ox), srow + a, static_cast<std::size_t>(b - a) * 4);
             else blendSpan(srow + a, drow + (a - ox), b - a);
         }
     }

@@ -7,9 +7,11 @@
 // translucent parts blended) costs a fraction of that and gives the same pixels: the blend is
 // SDL's own for 32-bit ARGB with straight alpha, (s * a >> 8) + (d * (255 - a) >> 8) per
 // colour channel and (255 * a >> 8) + (d * (255 - a) >> 8) for alpha, a copy at alpha 255
-// and nothing at 0 (tests/platform/pixel_runs_test.cpp holds it against SDL_BlitSurface).
+// and nothing at 0. With a colour or alpha modulation (white text drawn in its colour) it is
+// SDL's general blend instead: the source modulated and premultiplied, each step divided by
+// 255, then s + d * (255 - a) / 255 (tests/platform/pixel_runs_test.cpp holds both against SDL).
 //
-// Only plain copies: unscaled, not turned, no colour or alpha modulation, ARGB8888 both ways.
+// Only unscaled copies, not turned, ARGB8888 both ways.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +29,9 @@ public:
     static std::shared_ptr<const PixelRuns> of(const SDL_Surface* s);
 
     // Blends the src rectangle (in the picture) onto `dst` with its top-left at (x, y),
-    // clipped to `clip` and to the surface.
-    void blendOnto(SDL_Surface* dst, const SDL_Rect& src, int x, int y, const SDL_Rect& clip) const;
+    // clipped to `clip` and to the surface, modulated by `mod` (0xAARRGGBB; all ones: none).
+    void blendOnto(SDL_Surface* dst, const SDL_Rect& src, int x, int y, const SDL_Rect& clip,
+                   std::uint32_t mod = 0xFFFFFFFFu) const;
 
     int width() const { return w_; }
     int height() const { return h_; }

@@ -466,14 +466,14 @@ struct Renderer::Impl {
         op.dst = dst;
         op.bounds = dst;
         op.sensitive = dst.w != op.src.w || dst.h != op.src.h;
-        // The runs stand in for SDL's blit where it would blend the pixels plainly.
+        // The runs stand in for SDL's blit of an unscaled, blended copy (tinted or not).
         const PixelRuns* runs = nullptr;
         if (direct) {
             auto it = runsOf.find(tex);
             if (it != runsOf.end()) runs = it->second.get();
         }
-        if (runs && direct && !inOverlay && !op.sensitive && op.blend == SDL_BLENDMODE_BLEND && op.cr == 255 &&
-            op.cg == 255 && op.cb == 255 && op.ca == 255 && runs->width() == tw && runs->height() == th)
+        if (runs && direct && !inOverlay && !op.sensitive && op.blend == SDL_BLENDMODE_BLEND && runs->width() == tw &&
+            runs->height() == th)
             op.runs = runsOf[tex];
         finishOp();
     }
@@ -579,7 +579,8 @@ struct Renderer::Impl {
         if (op.runs) {
             if (sdlQueued) SDL_RenderFlush(r);
             sdlQueued = false;
-            op.runs->blendOnto(direct, op.src, op.dst.x, op.dst.y, within ? cut(op.clip, *within) : op.clip);
+            op.runs->blendOnto(direct, op.src, op.dst.x, op.dst.y, within ? cut(op.clip, *within) : op.clip,
+                               Uint32{op.ca} << 24 | Uint32{op.cr} << 16 | Uint32{op.cg} << 8 | op.cb);
             return;
         }
         sdlQueued = true;
