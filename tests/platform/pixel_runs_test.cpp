@@ -75,27 +75,27 @@ TEST(PixelRuns, EveryAlphaOverEveryBackgroundIsSdlsBlendTintedOrNot) {
     // One row per source alpha, one column per (colour, background) pair of a sample.
     const std::uint32_t tints[] = {0xFFFFFFFFu, 0xFF5B3A55u, 0x80FFFFFFu, 0x4D0AC8FFu, 0x00FFFFFFu};
     for (const std::uint32_t tint : tints) {
-    SDL_Surface* pic = argb(256 * 4, 256);
-    SDL_Surface* ours = argb(256 * 4, 256);
-    SDL_Surface* sdls = argb(256 * 4, 256);
-    for (int a = 0; a < 256; ++a)
-        for (int i = 0; i < 256 * 4; ++i) {
-            const std::uint32_t v = static_cast<std::uint32_t>(i * 37 % 256), d = static_cast<std::uint32_t>(i % 256);
-            at(pic, i, a) = static_cast<std::uint32_t>(a) << 24 | v << 16 | (255 - v) << 8 | (v ^ 0x5a);
-            at(ours, i, a) = at(sdls, i, a) = (d * 7 % 256) << 24 | d << 16 | (d ^ 0xc3) << 8 | (255 - d);
-        }
-    SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_BLEND);
-    SDL_SetSurfaceColorMod(pic, (tint >> 16) & 255, (tint >> 8) & 255, tint & 255);
-    SDL_SetSurfaceAlphaMod(pic, tint >> 24);
-    PixelRuns::of(pic)->blendOnto(ours, {0, 0, pic->w, pic->h}, 0, 0, {0, 0, pic->w, pic->h}, tint);
-    SDL_BlitSurface(pic, nullptr, sdls, nullptr);
-    int differ = 0;
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < pic->w; ++x) differ += at(ours, x, y) != at(sdls, x, y) ? 1 : 0;
-    EXPECT_EQ(differ, 0) << std::hex << tint;
-    SDL_FreeSurface(pic);
-    SDL_FreeSurface(ours);
-    SDL_FreeSurface(sdls);
+        SDL_Surface* pic = argb(256 * 4, 256);
+        SDL_Surface* ours = argb(256 * 4, 256);
+        SDL_Surface* sdls = argb(256 * 4, 256);
+        for (int a = 0; a < 256; ++a)
+            for (int i = 0; i < 256 * 4; ++i) {
+                const std::uint32_t v = static_cast<std::uint32_t>(i * 37 % 256), d = static_cast<std::uint32_t>(i % 256);
+                at(pic, i, a) = static_cast<std::uint32_t>(a) << 24 | v << 16 | (255 - v) << 8 | (v ^ 0x5a);
+                at(ours, i, a) = at(sdls, i, a) = (d * 7 % 256) << 24 | d << 16 | (d ^ 0xc3) << 8 | (255 - d);
+            }
+        SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceColorMod(pic, (tint >> 16) & 255, (tint >> 8) & 255, tint & 255);
+        SDL_SetSurfaceAlphaMod(pic, tint >> 24);
+        PixelRuns::of(pic)->blendOnto(ours, {0, 0, pic->w, pic->h}, 0, 0, {0, 0, pic->w, pic->h}, tint);
+        SDL_BlitSurface(pic, nullptr, sdls, nullptr);
+        int differ = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < pic->w; ++x) differ += at(ours, x, y) != at(sdls, x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0) << std::hex << tint;
+        SDL_FreeSurface(pic);
+        SDL_FreeSurface(ours);
+        SDL_FreeSurface(sdls);
     }
 }
 
