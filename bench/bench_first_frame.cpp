@@ -18,6 +18,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,13 @@ namespace {
 const char* const kScenes[] = {"Splash", "MainMenu", "CharacterSelect"};
 const SDL_Point kScreens[] = {{1280, 720}, {1080, 2340}, {2340, 1080}};
 const char* const kScreenNames[] = {" desktop", " phone", " phone sideways"};
+
+// SPA_BENCH_SDL_BLIT=1: plain copies drawn through SDL's own blitter (a before figure in the
+// same run), not straight into the surface as the headless front-end draws them.
+bool sdlBlit() {
+    const char* v = std::getenv("SPA_BENCH_SDL_BLIT");
+    return v && std::string(v) == "1";
+}
 
 const spa::SceneLoader& loader() {
     static const spa::SceneLoader l = [] {
@@ -64,7 +72,7 @@ void BM_FirstFrameOfAScene(benchmark::State& state) {
         engine->runFrameSeconds(1.0 / 60);
         spa::RendererOptions o;
         o.contentDir = SPA_SOURCE_CONTENT;
-        o.surface = surface;
+        if (!sdlBlit()) o.surface = surface;
         auto renderer = std::make_unique<spa::Renderer>(sdl, o);
         state.ResumeTiming();
         renderer->draw(*engine, area);
@@ -106,7 +114,7 @@ void BM_FirstFrameAfterLoading(benchmark::State& state) {
         engine->settings().setString("sceneName", scene);
         spa::RendererOptions o;
         o.contentDir = SPA_SOURCE_CONTENT;
-        o.surface = surface;
+        if (!sdlBlit()) o.surface = surface;
         auto renderer = std::make_unique<spa::Renderer>(sdl, o);
         std::string error;
         if (!engine->loadSceneNow("FakeLoading", &error)) {
