@@ -965,7 +965,9 @@ struct Renderer::Impl {
         std::erase_if(spriteTex, [](const auto& kv) { return kv.second.empty(); });
     }
 
-    SDL_Texture* makeTexture(SDL_Surface* s) {
+    // keepRuns: false for a picture remade often (a bitten masked copy), whose runs would
+    // cost more to make than they save.
+    SDL_Texture* makeTexture(SDL_Surface* s, bool keepRuns = true) {
         SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
         if (!t) {
             spdlog::error("renderer: cannot make a texture ({})", SDL_GetError());
@@ -973,7 +975,7 @@ struct Renderer::Impl {
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        noteMade(t, s);
+        noteMade(t, keepRuns ? s : nullptr);
         return t;
     }
 
@@ -1532,7 +1534,7 @@ struct Renderer::Impl {
             }
         }
         SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_BLEND);
-        SDL_Texture* tex = makeTexture(out);
+        SDL_Texture* tex = makeTexture(out, false);
         SDL_FreeSurface(out);
         if (!tex) return nullptr;
         slot.tex = Tex{tex, w, h, w, h, frame, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, false, {0, 0, 4096, 4096}, {}, {}, {}};
