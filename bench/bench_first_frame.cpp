@@ -18,6 +18,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,13 @@ namespace {
 const char* const kScenes[] = {"Splash", "MainMenu", "CharacterSelect"};
 const SDL_Point kScreens[] = {{1280, 720}, {1080, 2340}, {2340, 1080}};
 const char* const kScreenNames[] = {" desktop", " phone", " phone sideways"};
+
+// SPA_BENCH_SDL_BLIT=1: plain copies drawn through SDL's own blitter (a before figure in the
+// same run), not straight into the surface as the headless front-end draws them.
+bool sdlBlit() {
+    const char* v = std::getenv("SPA_BENCH_SDL_BLIT");
+    return v && std::string(v) == "1";
+}
 
 const spa::SceneLoader& loader() {
     static const spa::SceneLoader l = [] {
@@ -64,6 +72,7 @@ void BM_FirstFrameOfAScene(benchmark::State& state) {
         engine->runFrameSeconds(1.0 / 60);
         spa::RendererOptions o;
         o.contentDir = SPA_SOURCE_CONTENT;
+        if (!sdlBlit()) o.surface = surface;
         auto renderer = std::make_unique<spa::Renderer>(sdl, o);
         state.ResumeTiming();
         renderer->draw(*engine, area);
@@ -105,6 +114,7 @@ void BM_FirstFrameAfterLoading(benchmark::State& state) {
         engine->settings().setString("sceneName", scene);
         spa::RendererOptions o;
         o.contentDir = SPA_SOURCE_CONTENT;
+        if (!sdlBlit()) o.surface = surface;
         auto renderer = std::make_unique<spa::Renderer>(sdl, o);
         std::string error;
         if (!engine->loadSceneNow("FakeLoading", &error)) {
@@ -150,6 +160,57 @@ BENCHMARK(BM_FirstFrameAfterLoading)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Later frames of a scene entered through the loading screen, each timed on its own (the
+// engine moves on a frame between them, untimed), drawn whole as a window draws them: what
+// a scene costs a frame once its pictures are made. Arguments: scene (as above), screen, and
+// whether plain copies go straight into the surface (1, as the headless front-end draws) or
+// through SDL's own blitter (0, as before).
+void BM_LaterFrameAfterLoading(benchmark::State& state) {
+    spdlog::set_level(spdlog::level::err);
+    const std::string scene = kLoadedScenes[state.range(0)];
+    const SDL_Point screen = kScreens[state.range(1)];
+    const bool direct = state.range(2) != 0;
+    state.SetLabel(scene + kScreenNames[state.range(1)] + (direct ? "" : " through SDL's blitter"));
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, screen.x, screen.y, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    const SDL_Rect area{0, 0, screen.x, screen.y};
+    auto engine = std::make_unique<spa::Engine>();
+    engine->setScreenSize({static_cast<float>(screen.x), static_cast<float>(screen.y)});
+    engine->setSceneProvider(loader().provider());
+    engine->settings().setString("sceneName", scene);
+    spa::RendererOptions o;
+    o.contentDir = SPA_SOURCE_CONTENT;
+    if (direct) o.surface = surface;
+    auto renderer = std::make_unique<spa::Renderer>(sdl, o);
+    std::string error;
+    bool entered = engine->loadSceneNow("FakeLoading", &error);
+    for (int frames = 0; entered && engine->activeSceneName() != scene && frames < 1200; ++frames) {
+        engine->runFrameSeconds(1.0 / 60);
+        if (engine->activeSceneName() != scene) renderer->draw(*engine, area);
+    }
+    if (!entered || engine->activeSceneName() != scene) {
+        state.SkipWithError(entered ? "the loading screen did not open the scene" : error.c_str());
+    } else {
+        renderer->draw(*engine, area);  // the first frame makes what the loading screen did not
+        SDL_RenderFlush(sdl);
+        for (auto _ : state) {
+            state.PauseTiming();
+            engine->runFrameSeconds(1.0 / 60);
+            state.ResumeTiming();
+            renderer->draw(*engine, area);
+            SDL_RenderFlush(sdl);
+        }
+    }
+    renderer.reset();
+    engine.reset();
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_LaterFrameAfterLoading)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 // The engine's own frame of the same scenes once they run (no drawing, 1280 x 720): what the
 // menu's scroll view, tweens and sequences cost a frame at rest.

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,10 @@ public:
           area_{0, 0, w, h} {
         RendererOptions o;
         o.contentDir = SPA_SOURCE_CONTENT;
+        // Plain copies straight into the surface, as the headless front-end draws;
+        // SPA_BENCH_SDL_BLIT=1 draws them through SDL's own blitter instead (as before).
+        const char* sdlBlit = std::getenv("SPA_BENCH_SDL_BLIT");
+        if (!sdlBlit || std::string(sdlBlit) != "1") o.surface = surface_;
         if (sdl_) renderer_ = std::make_unique<Renderer>(sdl_, o);
     }
     ~HeadlessCanvas() {

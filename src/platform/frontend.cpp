@@ -142,7 +142,7 @@ private:
             release();
             return false;
         }
-        renderer_->retarget(sdl_);
+        renderer_->retarget(sdl_, surface_);
         return true;
     }
     void release() {

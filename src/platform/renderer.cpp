@@ -37,6 +37,7 @@
 #include "platform/http.hpp"
 #include "platform/particles.hpp"
 #include "platform/physics.hpp"
+#include "platform/pixel_runs.hpp"
 #include "platform/scene_loader.hpp"
 #include "platform/sprite_renderer.hpp"
 #include "platform/sprites.hpp"
@@ -241,6 +242,9 @@ struct Renderer::Impl {
     int turnedThisFrame = 0;
     int variantsThisFrame = 0;
     bool software = false;  // the target is SDL's software renderer
+    // Plain copies of sprites are blended straight into the software target's surface
+    // (platform/pixel_runs.hpp); each sprite texture then keeps its pixels as runs too.
+    SDL_Surface* direct = nullptr;
     int outW = 0, outH = 0;  // the target's size in pixels this frame
     // The camera's background colour is laid over the game area just before the first thing
     // drawn, unless that is an opaque copy covering the whole area (a scene's backdrop).
@@ -304,6 +308,8 @@ struct Renderer::Impl {
         r = target;
         SDL_RendererInfo info;
         software = target && SDL_GetRendererInfo(target, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        SDL_Surface* s = opt.surface;
+        direct = software && s && s->format && s->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(s) ? s : nullptr;
         wholeNext = true;
         lastOps.clear();
     }
@@ -341,6 +347,7 @@ struct Renderer::Impl {
         std::vector<SDL_Vertex> verts;
         std::vector<int> idx;
         std::vector<SDL_FPoint> pts;
+        std::shared_ptr<const PixelRuns> runs;  // a plain copy blended straight into the surface
     };
     std::vector<Op> ops, lastOps;
     std::vector<SDL_Rect> changed;  // what the last draw changed (Renderer::changedRects)
@@ -352,6 +359,7 @@ struct Renderer::Impl {
     bool inOverlay = false;
     std::vector<SDL_Texture*> retired;     // freed after the frame is drawn
     std::unordered_map<SDL_Texture*, std::uint64_t> serials;
+    std::unordered_map<SDL_Texture*, std::shared_ptr<const PixelRuns>> runsOf;
     std::uint64_t nextSerial = 0;
     SDL_Rect lastArea{};
     int lastOutW = -1, lastOutH = -1;
@@ -359,12 +367,18 @@ struct Renderer::Impl {
     const void* lastScene = nullptr;
     int lastSceneIndex = -2;
 
-    void noteMade(SDL_Texture* t) {
-        if (t) serials[t] = ++nextSerial;
+    // A texture just made; `pixels` is what it holds, kept as runs when copies go straight to
+    // the surface.
+    void noteMade(SDL_Texture* t, SDL_Surface* pixels) {
+        if (!t) return;
+        serials[t] = ++nextSerial;
+        if (auto runs = direct && pixels ? PixelRuns::of(pixels) : nullptr) runsOf[t] = std::move(runs);
+        else runsOf.erase(t);
     }
     void retire(SDL_Texture* t) {
         if (!t) return;
         serials.erase(t);
+        runsOf.erase(t);
         if (recording) retired.push_back(t);
         else SDL_DestroyTexture(t);
     }
@@ -455,6 +469,15 @@ struct Renderer::Impl {
         op.dst = dst;
         op.bounds = dst;
         op.sensitive = dst.w != op.src.w || dst.h != op.src.h;
+        // The runs stand in for SDL's blit of an unscaled, blended copy (tinted or not).
+        const PixelRuns* runs = nullptr;
+        if (direct) {
+            auto it = runsOf.find(tex);
+            if (it != runsOf.end()) runs = it->second.get();
+        }
+        if (runs && direct && !inOverlay && !op.sensitive && op.blend == SDL_BLENDMODE_BLEND && runs->width() == tw &&
+            runs->height() == th)
+            op.runs = runsOf[tex];
         finishOp();
     }
     void emitCopyF(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst) {
@@ -545,6 +568,7 @@ struct Renderer::Impl {
     // Draws one op, clipped also to `within` when given.
     SDL_Rect playedClip{};
     bool playedClipSet = false;
+    bool sdlQueued = false;  // SDL may hold draws not yet on the surface
     void play(const Op& op, const SDL_Rect* within) {
         if (!inOverlay) {
             const SDL_Rect c = within ? cut(op.clip, *within) : op.clip;
@@ -555,6 +579,14 @@ struct Renderer::Impl {
                 playedClipSet = true;
             }
         }
+        if (op.runs) {
+            if (sdlQueued) SDL_RenderFlush(r);
+            sdlQueued = false;
+            op.runs->blendOnto(direct, op.src, op.dst.x, op.dst.y, within ? cut(op.clip, *within) : op.clip,
+                               Uint32{op.ca} << 24 | Uint32{op.cr} << 16 | Uint32{op.cg} << 8 | op.cb);
+            return;
+        }
+        sdlQueued = true;
         if (op.tex) {
             SDL_SetTextureColorMod(op.tex, op.cr, op.cg, op.cb);
             SDL_SetTextureAlphaMod(op.tex, op.ca);
@@ -771,6 +803,17 @@ struct Renderer::Impl {
         return nullptr;
     }
 
+    // The pixels of the texture being drawn into, where copies go straight to the surface.
+    SDL_Surface* readTarget(int w, int h) {
+        if (!direct) return nullptr;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (s && SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
+            SDL_FreeSurface(s);
+            s = nullptr;
+        }
+        return s;
+    }
+
     void dropVariant(Variant& v) {
         if (!v.tex) return;
         retire(v.tex);
@@ -793,12 +836,14 @@ struct Renderer::Impl {
         const SDL_Rect dst{0, 0, v.w, v.h};
         SDL_RenderCopy(r, source, &v.src, &dst);
         SDL_RenderFlush(r);
+        SDL_Surface* made = readTarget(v.w, v.h);
         SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
         SDL_SetRenderTarget(r, before);
         if (clip) SDL_RenderSetClipRect(r, &*clip);
         SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
-        noteMade(target);
+        noteMade(target, made);
+        SDL_FreeSurface(made);
         v.tex = target;
         texBytes += static_cast<std::size_t>(v.w) * static_cast<std::size_t>(v.h) * 4;
     }
@@ -834,12 +879,14 @@ struct Renderer::Impl {
         SDL_RenderCopyEx(r, t.tex, &tr.src, &dst, static_cast<double>(tr.angle) / 4.0, nullptr,
                          tr.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
         SDL_RenderFlush(r);
+        SDL_Surface* made = readTarget(tr.bw, tr.bh);
         SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
         SDL_SetRenderTarget(r, before);
         if (clip) SDL_RenderSetClipRect(r, &*clip);
         SDL_SetTextureBlendMode(target, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
-        noteMade(target);
+        noteMade(target, made);
+        SDL_FreeSurface(made);
         tr.tex = target;
         texBytes += static_cast<std::size_t>(tr.bw) * static_cast<std::size_t>(tr.bh) * 4;
     }
@@ -860,6 +907,7 @@ struct Renderer::Impl {
         if (checker) SDL_DestroyTexture(checker);
         checker = nullptr;
         texBytes = 0;
+        runsOf.clear();
         wholeNext = true;
         lastOps.clear();
     }
@@ -923,7 +971,9 @@ struct Renderer::Impl {
         std::erase_if(spriteTex, [](const auto& kv) { return kv.second.empty(); });
     }
 
-    SDL_Texture* makeTexture(SDL_Surface* s) {
+    // keepRuns: false for a picture remade often (a bitten masked copy), whose runs would
+    // cost more to make than they save.
+    SDL_Texture* makeTexture(SDL_Surface* s, bool keepRuns = true) {
         SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
         if (!t) {
             spdlog::error("renderer: cannot make a texture ({})", SDL_GetError());
@@ -931,7 +981,7 @@ struct Renderer::Impl {
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        noteMade(t);
+        noteMade(t, keepRuns ? s : nullptr);
         return t;
     }
 
@@ -1490,7 +1540,7 @@ struct Renderer::Impl {
             }
         }
         SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_BLEND);
-        SDL_Texture* tex = makeTexture(out);
+        SDL_Texture* tex = makeTexture(out, false);
         SDL_FreeSurface(out);
         if (!tex) return nullptr;
         slot.tex = Tex{tex, w, h, w, h, frame, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, false, {0, 0, 4096, 4096}, {}, {}, {}};
@@ -2385,8 +2435,9 @@ void Renderer::resetStats() {
 
 void Renderer::dropTextures() { impl_->dropTextures(); }
 
-void Renderer::retarget(SDL_Renderer* target) {
+void Renderer::retarget(SDL_Renderer* target, SDL_Surface* surface) {
     impl_->dropTextures();
+    impl_->opt.surface = surface;
     impl_->setTarget(target);
 }
 

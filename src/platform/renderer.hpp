@@ -85,6 +85,10 @@ struct RendererOptions {
     // each partial frame whole as well and counts the frames whose pixels differ.
     bool partialRedraw = false;
     bool checkPartialRedraw = false;
+    // The surface a software renderer draws into (the one given to SDL_CreateSoftwareRenderer),
+    // when the front-end made it: plain copies of sprites are then blended straight into its
+    // pixels, skipping their transparent parts (the same pixels SDL's blitter gives, faster).
+    SDL_Surface* surface = nullptr;
 };
 
 struct RenderStats {
@@ -156,8 +160,8 @@ public:
     // Frees every texture (a lost render device; the next frame makes them again).
     void dropTextures();
     // Draws into another SDL renderer from now on (the textures of the old one are freed first,
-    // while it still lives).
-    void retarget(SDL_Renderer* target);
+    // while it still lives); `surface` is the new one's, as RendererOptions::surface.
+    void retarget(SDL_Renderer* target, SDL_Surface* surface = nullptr);
     // The target rectangles (pixels, y down) the last draw changed: all of the target after a
     // frame drawn whole, none after a partial frame in which nothing moved. A front-end whose
     // target keeps its pixels (a window surface) shows only these again.

@@ -131,6 +131,7 @@ protected:
         // own default depends on whether the children's font is installed.
         RendererOptions o;
         o.textFont = kTextFontCandidates[std::size(kTextFontCandidates) - 1];
+        o.surface = surface;  // as the headless front-end draws: plain copies straight into it
         makeRenderer(o);
     }
     void TearDown() override {
@@ -358,6 +359,44 @@ TEST_F(RenderGolden, Text) {
     draw();
     EXPECT_GT(pixelsUnlike(background()), 150);
     expectGolden("text");
+}
+
+// Plain copies blended straight into the surface: the very pixels SDL's own blitter gives, for
+// sprites, their tinted, stretched and turned copies, text, and over several frames.
+TEST_F(RenderTest, CopiesStraightIntoTheSurfaceGiveTheSamePixelsAsSdlsBlitter) {
+    sprite("block", {-4, 0}, {5, 5}).color = {0.71f, 0.92f, 0.84f, 1};
+    sprite("disc", {-2.5f, 0.8f}, {4, 4}).color = {1, 1, 1, 0.5f};
+    sprite("disc", {7.5f, 4}, {4, 4});                      // over the top right corner
+    sprite("disc", {0.5f, -2}, {3.3f, 2.1f}, 2);              // stretched
+    sprite("arrow", {3, -1}, {6, 3}).transform().setLocalEulerAngles({0, 0, 30});
+    Text& title = ui<Text>("Title", {0, 20}, {150, 30});
+    title.text = "Spa Day 123";
+    title.fontSize = 18;
+    title.color = {0.36f, 0.23f, 0.33f, 1};
+    auto frame = [&](bool direct) {
+        RendererOptions o;
+        o.textFont = kTextFontCandidates[std::size(kTextFontCandidates) - 1];
+        o.surface = direct ? surface : nullptr;
+        makeRenderer(o);
+        std::vector<std::vector<Uint32>> shots;
+        for (int i = 0; i < 3; ++i) {  // copies of a sprite are made on its second frame
+            draw();
+            shots.emplace_back(static_cast<const Uint32*>(surface->pixels),
+                               static_cast<const Uint32*>(surface->pixels) + kW * kH);
+            engine.runFrameSeconds(1.0 / 60);
+        }
+        return shots;
+    };
+    frames(1);
+    const auto sdls = frame(false);
+    const auto ours = frame(true);
+    ASSERT_EQ(sdls.size(), ours.size());
+    for (std::size_t i = 0; i < sdls.size(); ++i) {
+        int differ = 0;
+        for (std::size_t k = 0; k < sdls[i].size(); ++k) differ += sdls[i][k] != ours[i][k] ? 1 : 0;
+        EXPECT_EQ(differ, 0) << "frame " << i;
+    }
+    EXPECT_GT(pixelsUnlike(background()), 1000);
 }
 
 // ---- order --------------------------------------------------------------------------------

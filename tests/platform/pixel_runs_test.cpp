@@ -1,0 +1,116 @@
+// PixelRuns against SDL's own blit: the same pixels, exactly, wherever the copy lands.
+#include "platform/pixel_runs.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+
+namespace spa {
+namespace {
+
+SDL_Surface* argb(int w, int h) { return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888); }
+std::uint32_t& at(SDL_Surface* s, int x, int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+}
+
+// A picture as sprites are: runs of transparent, opaque and soft pixels of every alpha.
+SDL_Surface* picture(int w, int h, std::mt19937& rng) {
+    SDL_Surface* s = argb(w, h);
+    std::uniform_int_distribution<int> any(0, 255), len(1, 9), kind(0, 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w;) {
+            const int k = kind(rng);
+            for (int n = len(rng); n > 0 && x < w; --n, ++x) {
+                const std::uint32_t a = k == 0 ? 0 : k == 1 ? 255 : static_cast<std::uint32_t>(any(rng));
+                at(s, x, y) = (a << 24) | static_cast<std::uint32_t>(any(rng) << 16 | any(rng) << 8 | any(rng));
+            }
+        }
+    return s;
+}
+
+TEST(PixelRuns, BlendsAsSdlBlitsWhereverTheCopyLandsAndWhateverClipsIt) {
+    struct Case {
+        const char* what;
+        SDL_Rect src;
+        int x, y;
+        SDL_Rect clip;
+    };
+    const Case cases[] = {
+        {"inside", {0, 0, 37, 23}, 5, 7, {0, 0, 64, 48}},
+        {"off the left and top", {0, 0, 37, 23}, -11, -6, {0, 0, 64, 48}},
+        {"off the right and bottom", {0, 0, 37, 23}, 50, 40, {0, 0, 64, 48}},
+        {"a part of the picture", {9, 4, 17, 11}, 20, 30, {0, 0, 64, 48}},
+        {"clipped", {0, 0, 37, 23}, 3, 2, {10, 5, 13, 9}},
+        {"clipped away", {0, 0, 37, 23}, 3, 2, {45, 30, 10, 10}},
+        {"larger than the surface", {0, 0, 37, 23}, -1, -1, {0, 0, 64, 48}},
+    };
+    std::mt19937 rng(7);
+    SDL_Surface* pic = picture(37, 23, rng);
+    ASSERT_NE(pic, nullptr);
+    SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_BLEND);
+    const auto runs = PixelRuns::of(pic);
+    ASSERT_NE(runs, nullptr);
+    for (const Case& c : cases) {
+        SDL_Surface* ours = picture(64, 48, rng);
+        SDL_Surface* sdls = argb(64, 48);
+        SDL_SetSurfaceBlendMode(ours, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(ours, nullptr, sdls, nullptr);  // the same background
+        runs->blendOnto(ours, c.src, c.x, c.y, c.clip);
+        SDL_SetClipRect(sdls, &c.clip);
+        SDL_Rect src = c.src, dst{c.x, c.y, c.src.w, c.src.h};
+        SDL_BlitSurface(pic, &src, sdls, &dst);
+        int differ = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) differ += at(ours, x, y) != at(sdls, x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0) << c.what;
+        SDL_FreeSurface(ours);
+        SDL_FreeSurface(sdls);
+    }
+    SDL_FreeSurface(pic);
+}
+
+TEST(PixelRuns, EveryAlphaOverEveryBackgroundIsSdlsBlendTintedOrNot) {
+    // One row per source alpha, one column per (colour, background) pair of a sample.
+    const std::uint32_t tints[] = {0xFFFFFFFFu, 0xFF5B3A55u, 0x80FFFFFFu, 0x4D0AC8FFu, 0x00FFFFFFu};
+    for (const std::uint32_t tint : tints) {
+        SDL_Surface* pic = argb(256 * 4, 256);
+        SDL_Surface* ours = argb(256 * 4, 256);
+        SDL_Surface* sdls = argb(256 * 4, 256);
+        for (int a = 0; a < 256; ++a)
+            for (int i = 0; i < 256 * 4; ++i) {
+                const std::uint32_t v = static_cast<std::uint32_t>(i * 37 % 256), d = static_cast<std::uint32_t>(i % 256);
+                at(pic, i, a) = static_cast<std::uint32_t>(a) << 24 | v << 16 | (255 - v) << 8 | (v ^ 0x5a);
+                at(ours, i, a) = at(sdls, i, a) = (d * 7 % 256) << 24 | d << 16 | (d ^ 0xc3) << 8 | (255 - d);
+            }
+        SDL_SetSurfaceBlendMode(pic, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceColorMod(pic, (tint >> 16) & 255, (tint >> 8) & 255, tint & 255);
+        SDL_SetSurfaceAlphaMod(pic, tint >> 24);
+        PixelRuns::of(pic)->blendOnto(ours, {0, 0, pic->w, pic->h}, 0, 0, {0, 0, pic->w, pic->h}, tint);
+        SDL_BlitSurface(pic, nullptr, sdls, nullptr);
+        int differ = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < pic->w; ++x) differ += at(ours, x, y) != at(sdls, x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0) << std::hex << tint;
+        SDL_FreeSurface(pic);
+        SDL_FreeSurface(ours);
+        SDL_FreeSurface(sdls);
+    }
+}
+
+TEST(PixelRuns, OnlyArgbPicturesAndTargets) {
+    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24);
+    EXPECT_EQ(PixelRuns::of(rgb), nullptr);
+    EXPECT_EQ(PixelRuns::of(nullptr), nullptr);
+    SDL_Surface* pic = argb(4, 4);
+    SDL_FillRect(pic, nullptr, 0xff102030u);
+    SDL_FillRect(rgb, nullptr, 0);
+    PixelRuns::of(pic)->blendOnto(rgb, {0, 0, 4, 4}, 0, 0, {0, 0, 4, 4});  // left alone, no crash
+    EXPECT_EQ(static_cast<Uint8*>(rgb->pixels)[0], 0);
+    SDL_FreeSurface(pic);
+    SDL_FreeSurface(rgb);
+}
+
+}  // namespace
+}  // namespace spa
