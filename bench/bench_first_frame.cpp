@@ -96,6 +96,46 @@ BENCHMARK(BM_FirstFrameOfAScene)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->Unit(benc
 const char* const kLoadedScenes[] = {"MainMenu", "CharacterSelect", "ASMRGame", "FacialSPA", "BackSPA",
                                       "FootSPA",  "HairSPA",         "HandSPA",  "Eating"};
 
+// A scene entered through the loading screen as the game enters it: the loading bar's frames
+// drawn one after another until the scene opens, the scene's sprites made on the worker
+// meanwhile unless `prewarm` is off. The game's bar runs in real time (5.6 s), so while the
+// worker still has sprites to make, the frames here do not run ahead of the wall clock either.
+struct Entered {
+    std::unique_ptr<spa::Engine> engine;
+    std::unique_ptr<spa::Renderer> renderer;
+    std::string error;  // empty once the scene is open
+};
+
+Entered enterThroughLoading(const std::string& scene, SDL_Point screen, SDL_Renderer* sdl, SDL_Surface* surface,
+                            bool direct, bool prewarm) {
+    Entered e;
+    e.engine = std::make_unique<spa::Engine>();
+    e.engine->setScreenSize({static_cast<float>(screen.x), static_cast<float>(screen.y)});
+    e.engine->setSceneProvider(loader().provider());
+    e.engine->settings().setString("sceneName", scene);
+    spa::RendererOptions o;
+    o.contentDir = SPA_SOURCE_CONTENT;
+    if (direct) o.surface = surface;
+    e.renderer = std::make_unique<spa::Renderer>(sdl, o);
+    if (!e.engine->loadSceneNow("FakeLoading", &e.error)) return e;
+    if (!prewarm) spa::prewarmScene("");
+    const SDL_Rect area{0, 0, screen.x, screen.y};
+    const auto start = std::chrono::steady_clock::now();
+    double gameSeconds = 0;
+    for (int frames = 0; e.engine->activeSceneName() != scene && frames < 1200; ++frames) {
+        e.engine->runFrameSeconds(1.0 / 60);
+        gameSeconds += 1.0 / 60;
+        if (e.engine->activeSceneName() == scene) break;
+        e.renderer->draw(*e.engine, area);
+        SDL_RenderFlush(sdl);
+        while (e.renderer->sprites().prefetchPending() > 0 &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < gameSeconds)
+            SDL_Delay(1);
+    }
+    if (e.engine->activeSceneName() != scene) e.error = "the loading screen did not open the scene";
+    return e;
+}
+
 void BM_FirstFrameAfterLoading(benchmark::State& state) {
     spdlog::set_level(spdlog::level::err);
     const std::string scene = kLoadedScenes[state.range(0)];
@@ -108,31 +148,13 @@ void BM_FirstFrameAfterLoading(benchmark::State& state) {
     double rasters = 0, textures = 0, later = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto engine = std::make_unique<spa::Engine>();
-        engine->setScreenSize({static_cast<float>(screen.x), static_cast<float>(screen.y)});
-        engine->setSceneProvider(loader().provider());
-        engine->settings().setString("sceneName", scene);
-        spa::RendererOptions o;
-        o.contentDir = SPA_SOURCE_CONTENT;
-        if (!sdlBlit()) o.surface = surface;
-        auto renderer = std::make_unique<spa::Renderer>(sdl, o);
-        std::string error;
-        if (!engine->loadSceneNow("FakeLoading", &error)) {
-            state.SkipWithError(error.c_str());
+        Entered entered = enterThroughLoading(scene, screen, sdl, surface, !sdlBlit(), prewarm);
+        if (!entered.error.empty()) {
+            state.SkipWithError(entered.error.c_str());
             break;
         }
-        if (!prewarm) spa::prewarmScene("");
-        int frames = 0;
-        for (; engine->activeSceneName() != scene && frames < 1200; ++frames) {
-            engine->runFrameSeconds(1.0 / 60);
-            if (engine->activeSceneName() == scene) break;
-            renderer->draw(*engine, area);
-            SDL_RenderFlush(sdl);
-        }
-        if (engine->activeSceneName() != scene) {
-            state.SkipWithError("the loading screen did not open the scene");
-            break;
-        }
+        auto& engine = entered.engine;
+        auto& renderer = entered.renderer;
         renderer->resetStats();
         renderer->sprites().resetStats();
         state.ResumeTiming();
@@ -175,22 +197,11 @@ void BM_LaterFrameAfterLoading(benchmark::State& state) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, screen.x, screen.y, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     const SDL_Rect area{0, 0, screen.x, screen.y};
-    auto engine = std::make_unique<spa::Engine>();
-    engine->setScreenSize({static_cast<float>(screen.x), static_cast<float>(screen.y)});
-    engine->setSceneProvider(loader().provider());
-    engine->settings().setString("sceneName", scene);
-    spa::RendererOptions o;
-    o.contentDir = SPA_SOURCE_CONTENT;
-    if (direct) o.surface = surface;
-    auto renderer = std::make_unique<spa::Renderer>(sdl, o);
-    std::string error;
-    bool entered = engine->loadSceneNow("FakeLoading", &error);
-    for (int frames = 0; entered && engine->activeSceneName() != scene && frames < 1200; ++frames) {
-        engine->runFrameSeconds(1.0 / 60);
-        if (engine->activeSceneName() != scene) renderer->draw(*engine, area);
-    }
-    if (!entered || engine->activeSceneName() != scene) {
-        state.SkipWithError(entered ? "the loading screen did not open the scene" : error.c_str());
+    Entered entered = enterThroughLoading(scene, screen, sdl, surface, direct, true);
+    auto& engine = entered.engine;
+    auto& renderer = entered.renderer;
+    if (!entered.error.empty()) {
+        state.SkipWithError(entered.error.c_str());
     } else {
         renderer->draw(*engine, area);  // the first frame makes what the loading screen did not
         SDL_RenderFlush(sdl);
