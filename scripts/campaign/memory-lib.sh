@@ -39,19 +39,23 @@ game_stop() {
 
 # rss_slope NAME UNIT LIMIT FILE: FILE holds "x rss_kib" lines; prints the first, last and peak
 # RSS and the slope over the second half in KiB per UNIT; fails when the slope is above LIMIT
-# (a negative LIMIT reports only). The slope is the median of the slopes between every two
-# samples (Theil-Sen): now and then one sample sits ~5 MB high and the next is back down, which
-# swings a least-squares line by more than the limit, while growth moves every pair.
+# (a negative LIMIT reports only). Now and then one sample sits 5-15 MB off the others (a
+# scene's textures freed a frame later, an allocator arena not yet given back) and the next is
+# back: each sample is first replaced by the median of it and its two neighbours, and the slope
+# is the median of the slopes between every two of those (Theil-Sen), which a lone sample off
+# the line cannot swing, while growth moves every pair.
 rss_slope() {
   awk -v name="$1" -v unit="$2" -v limit="$3" '
+    function med3(a, b, c) { return a > b ? (b > c ? b : (a > c ? c : a)) : (a > c ? a : (b > c ? c : b)) }
     { x[NR] = $1; y[NR] = $2; if ($2 > peak) peak = $2 }
     END {
       if (NR < 4) { print name ": too few samples"; exit 1 }
+      for (i = 1; i <= NR; i++) f[i] = (i == 1 || i == NR) ? y[i] : med3(y[i - 1], y[i], y[i + 1])
       h = int(NR / 2); m = 0
       for (i = h; i <= NR; i++)
         for (j = i + 1; j <= NR; j++)
           if (x[j] != x[i]) {
-            v = (y[j] - y[i]) / (x[j] - x[i])
+            v = (f[j] - f[i]) / (x[j] - x[i])
             for (k = ++m; k > 1 && s[k - 1] > v; k--) s[k] = s[k - 1]
             s[k] = v
           }

@@ -24,6 +24,7 @@ public:
     static void bind(ClassBuilder<ScreenFit>& b);
 
     void awake() override;
+    void layoutAside() override { awake(); }
     void update() override;
     // The orthographic size that shows at least minWidth across a screen of this shape (never
     // less than the size the camera was given).

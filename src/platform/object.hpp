@@ -252,6 +252,10 @@ public:
 
     // Lifecycle hooks.
     virtual void awake() {}
+    // For a scene built aside to have its pictures made before it starts (nothing of it runs):
+    // what awake() does to the layout (a camera's size, a canvas's scaling for this screen).
+    // Touches only the component's own scene; most components do nothing.
+    virtual void layoutAside() {}
     virtual void onEnable() {}
     virtual void start() {}
     virtual void update() {}

@@ -1794,8 +1794,12 @@ struct Renderer::Impl {
         Camera* savedCam = cam;
         aside = &roots;
         collecting = &out;
-        // What waking does to the layout, parents first as objects wake: a root canvas gets
-        // its rectangle and its size for this screen, content positions are placed.
+        // What waking does to the layout, parents first as objects wake: a component that fits
+        // the scene to the screen does so, a root canvas gets its rectangle and its size for this
+        // screen, content positions are placed.
+        for (GameObject* o : objectsAside())
+            for (const auto& c : o->components())
+                if (c->enabled()) c->layoutAside();
         for (GameObject* o : objectsAside()) {
             if (auto* cv = o->getComponent<Canvas>(); cv && cv->isRootCanvas()) {
                 if (!o->getComponent<RectTransform>()) o->addComponent<RectTransform>();

@@ -2,6 +2,7 @@
 // with a next scene whose sprites are missing or whose file is broken, it takes the same
 // time and goes to the same scene, and each problem is said once, not once more for the
 // scene built aside.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -199,6 +200,45 @@ TEST_F(LoadingPrewarm, ASceneChangeKeepsTheSharedTexturesAndFreesTheRestAndNoRas
     EXPECT_EQ(r.stats().textureMisses, 1u);
     EXPECT_EQ(lib.stats().misses, 1u);
     EXPECT_TRUE(log_.warnings().empty());
+}
+
+// A scene that fits its camera to the screen (a phone held upright shows far more height) has
+// its pictures made ahead at the size they are drawn: the scene built aside is fitted as waking
+// it would fit it, so its first frame makes nothing.
+TEST_F(LoadingPrewarm, ASceneFittedToTheScreenFindsItsPicturesMadeAtTheirSize) {
+    writeFile(root_ / "scenes" / "Next.json", R"({ "name": "Next", "objects": [
+        { "name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+          "components": [ { "type": "Camera", "orthographicSize": 5 }, { "type": "ScreenFit", "minWidth": 17.77 } ] },
+        { "name": "Tool", "components": [ { "type": "SpriteRenderer", "sprite": "shared/button_round", "size": [3, 3] } ] } ] })");
+    const SDL_Point screen{180, 390};
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, screen.x, screen.y, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    {
+        Engine e;
+        SceneLoader loader(root_);
+        e.setScreenSize({static_cast<float>(screen.x), static_cast<float>(screen.y)});
+        e.setSceneProvider(loader.provider());
+        SceneCatalog::existsHook = [](const std::string& name) { return name == "Next" || name == "MainMenu"; };
+        RendererOptions o;
+        o.contentDir = root_;
+        Renderer r(sdl, o);
+        const SDL_Rect area{0, 0, screen.x, screen.y};
+        std::string error;
+        Prefs::setString(Keys::SceneName, "Next");
+        ASSERT_TRUE(e.loadSceneNow("FakeLoading", &error)) << error;
+        for (int i = 0; i < 2000 && e.activeSceneName() == "FakeLoading"; ++i) {
+            e.runFrameSeconds(1.0 / 60);
+            if (e.activeSceneName() == "FakeLoading") r.draw(e, area);
+        }
+        ASSERT_EQ(e.activeSceneName(), "Next");
+        r.sprites().finishPrefetch();
+        r.resetStats();
+        r.draw(e, area);
+        EXPECT_EQ(r.stats().textureMisses, 0u) << "the first frame found the tool's texture made at its size";
+        EXPECT_GE(r.stats().textureHits, 1u);
+    }
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(surface);
 }
 
 }  // namespace
