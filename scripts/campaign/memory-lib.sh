@@ -45,22 +45,23 @@ game_stop() {
 # is the median of the slopes between every two of those (Theil-Sen), which a lone sample off
 # the line cannot swing, while growth moves every pair.
 rss_slope() {
-  awk -v name="$1" -v unit="$2" -v limit="$3" '
+  local n slope
+  n=$(wc -l <"$4")
+  ((n >= 4)) || { echo "$1: too few samples"; return 1; }
+  # The filtered samples' pairwise slopes over the second half, sorted, then their median.
+  slope=$(awk '
     function med3(a, b, c) { return a > b ? (b > c ? b : (a > c ? c : a)) : (a > c ? a : (b > c ? c : b)) }
-    { x[NR] = $1; y[NR] = $2; if ($2 > peak) peak = $2 }
+    { x[NR] = $1; y[NR] = $2 }
     END {
-      if (NR < 4) { print name ": too few samples"; exit 1 }
       for (i = 1; i <= NR; i++) f[i] = (i == 1 || i == NR) ? y[i] : med3(y[i - 1], y[i], y[i + 1])
-      h = int(NR / 2); m = 0
-      for (i = h; i <= NR; i++)
+      for (i = int(NR / 2); i <= NR; i++)
         for (j = i + 1; j <= NR; j++)
-          if (x[j] != x[i]) {
-            v = (f[j] - f[i]) / (x[j] - x[i])
-            for (k = ++m; k > 1 && s[k - 1] > v; k--) s[k] = s[k - 1]
-            s[k] = v
-          }
-      slope = m % 2 ? s[(m + 1) / 2] : (s[m / 2] + s[m / 2 + 1]) / 2
+          if (x[j] != x[i]) printf "%.6f\n", (f[j] - f[i]) / (x[j] - x[i])
+    }' "$4" | sort -g | awk '{ s[NR] = $1 } END { print NR % 2 ? s[(NR + 1) / 2] : (s[NR / 2] + s[NR / 2 + 1]) / 2 }')
+  awk -v name="$1" -v unit="$2" -v limit="$3" -v slope="$slope" '
+    { y[NR] = $2; if ($2 > peak) peak = $2 }
+    END {
       printf "RSS %d KiB at the first sample, %d KiB at the last, %d KiB at the peak; slope over the second half %.2f KiB per %s\n", y[1], y[NR], peak, slope, unit
-      exit (limit >= 0 && slope > limit ? 1 : 0)
+      exit (limit >= 0 && slope + 0 > limit ? 1 : 0)
     }' "$4"
 }
