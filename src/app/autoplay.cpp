@@ -7,6 +7,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <random>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <spdlog/spdlog.h>
@@ -278,7 +279,8 @@ struct Visit {
 class Player {
 public:
     Player(GameApp& app, GameFrontend& fe, const AutoplayOptions& o)
-        : e_(app.engine()), fe_(fe), o_(o), watchdog_(o.sceneLimit, o.quietLimit), wallStart_(WallClock::now()) {}
+        : e_(app.engine()), fe_(fe), o_(o), watchdog_(o.sceneLimit * playShare(o), o.quietLimit * playShare(o)),
+          wallStart_(WallClock::now()), rng_(o.mischiefSeed) {}
 
     // Before each game frame: the pointer for this frame. False once the run is over.
     bool beforeFrame() {
@@ -339,6 +341,7 @@ public:
                 {"adsRequested", requested},
                 {"adsShown", shown},
                 {"adsClosed", closed},
+                {"mischief", mischiefDone_},
                 {"events", total},
                 {"scenes", scenes}};
     }
@@ -828,6 +831,9 @@ private:
                 best = &c;
         }
         if (!best) return;
+        if (o_.mischief > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < o_.mischief &&
+            startMischief(cands, now))
+            return;
         if (o_.verbose && best->tier >= Tier::Leave) {
             std::string all;
             for (const Candidate& c : cands) all += fmt::format("\n      {} (tries {})", c.label, tries_[c.key].tries);
@@ -847,6 +853,7 @@ private:
         std::size_t at = 0;
         double restingSince = -1;
         bool held = false;
+        bool mischief = false;  // not the next step: nothing to judge
         double lastMove = 0;
         double holdUntil = 0;
         long changesAtStart = 0;
@@ -855,6 +862,69 @@ private:
     void tapAt(Vec2 p) {
         if (fe_.get().press(e_, p)) e_.pointerUp(p);
         settleUntil_ = gameNow() + 0.1;
+    }
+
+    // ---- a child's play ----
+
+    // The player's own gestures are this share of all: its time limits stretch by its inverse.
+    static double playShare(const AutoplayOptions& o) { return 1 / (1 - std::clamp(o.mischief, 0.0, 0.95)); }
+    Vec2 anywhere() {
+        const Vec2 s = e_.screenSize();
+        std::uniform_real_distribution<float> x(0, s.x), y(0, s.y);
+        return {x(rng_), y(rng_)};
+    }
+    int below(std::size_t n) { return std::uniform_int_distribution<int>(0, static_cast<int>(n) - 1)(rng_); }
+
+    // One gesture that is not the next step: a scribble from anywhere to anywhere, a tool
+    // carried to a few places and dropped, a sweep let go of half-way, or a tap on something
+    // that answers taps. Leaving the scene (or opening another) is left to the player's own
+    // choices, so the chain's order holds. False when the scene offers nothing to play with.
+    bool startMischief(const std::vector<Candidate>& cands, double now) {
+        std::vector<const Candidate*> tools, taps;
+        for (const Candidate& c : cands) {
+            if (c.sweep) tools.push_back(&c);
+            else if (c.tier == Tier::TapTool || c.tier == Tier::Press || c.tier == Tier::Button || c.tier == Tier::LeadOn)
+                taps.push_back(&c);
+        }
+        const int kind = below(4);
+        if (kind == 3 && !taps.empty()) {
+            const Candidate& tap = *taps[static_cast<std::size_t>(below(taps.size()))];
+            ++mischiefDone_;
+            if (o_.verbose) progress(now, "mischief: tap " + tap.label);
+            tapAt(tap.press);
+            settleUntil_ = now + 0.2;
+            return true;
+        }
+        Gesture g;
+        g.mischief = true;
+        std::vector<Vec2> goals;
+        if ((kind == 1 || kind == 2) && !tools.empty()) {
+            const Candidate& tool = *tools[static_cast<std::size_t>(below(tools.size()))];
+            g.press = tool.press;
+            if (kind == 2 && !tool.goals.empty()) {  // let go half-way through its sweep
+                goals.assign(tool.goals.begin(), tool.goals.begin() + 1 + below(tool.goals.size()));
+            } else {
+                for (int i = 0, n = 1 + below(3); i < n; ++i) goals.push_back(anywhere());
+            }
+        } else {
+            g.press = anywhere();
+            for (int i = 0, n = 1 + below(4); i < n; ++i) goals.push_back(anywhere());
+        }
+        if (!fe_.get().press(e_, g.press)) {  // an ad took it
+            settleUntil_ = now + 0.1;
+            return true;
+        }
+        ++mischiefDone_;
+        if (o_.verbose)
+            progress(now, fmt::format("mischief: {} from {:.0f},{:.0f} through {} points", kind == 0 ? "scribble" : "carry",
+                                      g.press.x, g.press.y, goals.size()));
+        g.held = true;
+        g.path = pointerPath(g.press, goals, 3 * kStepPixels, 1);
+        g.restsHere.assign(g.path.size(), 0);
+        g.lastMove = now;
+        g.holdUntil = now;
+        gesture_ = std::move(g);
+        return true;
     }
 
     void start(const Candidate& c, double now) {
@@ -919,6 +989,11 @@ private:
         const bool stillChanging = watchdog_.quietFor(now) < 0.35;
         if (stillChanging && now < g.holdUntil) return;
         e_.pointerUp(g.path.empty() ? g.press : g.path.back());
+        if (g.mischief) {
+            settleUntil_ = now + 0.2;
+            gesture_.reset();
+            return;
+        }
         judgeKey_ = g.key;
         judgeChanges_ = g.changesAtStart;
         judging_ = true;
@@ -984,6 +1059,8 @@ private:
     std::set<std::string> unreachable_;  // reported once (verbose)
     long looks_ = 0;
     std::string coveredNote_;            // the last tool found under a banner, for the reason
+    std::mt19937_64 rng_;                // the mischief's choices
+    long mischiefDone_ = 0;
 };
 
 bool writeSummary(const Json& j, const std::string& file) {

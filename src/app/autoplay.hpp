@@ -24,6 +24,7 @@
 // front-end's press filter (an ad on top takes the press), then the engine's pointer.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ struct AutoplayOptions {
     double quietLimit = 60;   // game seconds without any change before the player gives up
     bool verbose = false;     // also a line for every gesture tried
     std::string until;        // a scene: the run ends (well) once the player has left it
+    // The share of gestures (0..1) that are a child's play instead of the next step: scribbles
+    // anywhere, a tool carried part of the way and dropped, a tap on whatever answers taps. The
+    // chain must still be played through (nothing a child does may leave a scene stuck).
+    double mischief = 0;
+    std::uint64_t mischiefSeed = 1;  // the mischief's random numbers (the game's --seed)
 };
 
 // Plays the chain; 0 when it finished, 1 when the player got stuck or the game quit early,

@@ -24,6 +24,7 @@
 #include "platform/reflection.hpp"
 #include "platform/settings_store.hpp"
 #include "platform/ui.hpp"
+#include "platform/ui_rects.hpp"
 
 namespace spa {
 
@@ -574,6 +575,8 @@ struct DriverCommands {
             if (d.frontend_)
                 for (const auto& r : d.frontend_->uiRects())
                     ui.push_back({{"path", r.path}, {"kind", r.kind}, {"rect", pixelRect(r.x, r.y, r.w, r.h)}});
+            for (const auto& r : pressableWorldRects(d.app_.engine()))
+                ui.push_back({{"path", r.path}, {"kind", r.kind}, {"rect", pixelRect(r.x, r.y, r.w, r.h)}});
             const Vec2 s = d.app_.engine().screenSize();
             d.print({{"layout", {{"screen", Json::array({s.x, s.y})}, {"banners", banners()}, {"ui", ui}}}});
             return true;

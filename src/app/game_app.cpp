@@ -214,6 +214,8 @@ std::vector<ads::PixelRect> adKeepClear(Engine& engine, Renderer& renderer) {
     // Only banners need the UI's rectangles: a frame with none on screen costs nothing here.
     if (ads::Simulation::instance().visibleBanners().empty()) return out;
     for (const auto& r : uiRectsOf(engine, renderer)) out.push_back({r.x, r.y, r.w, r.h});
+    // A tool at its place (or a switch) under a banner could not be pressed.
+    for (const auto& r : pressableWorldRects(engine)) out.push_back({r.x, r.y, r.w, r.h});
     return out;
 }
 
@@ -429,6 +431,10 @@ int runMain(int argc, char** argv) {
     cli.add_option("--autoplay-summary", autoplay.summaryFile, "autoplay: write the JSON summary to this file");
     cli.add_flag("--autoplay-verbose", autoplay.verbose, "autoplay: a progress line for every gesture");
     cli.add_option("--autoplay-until", autoplay.until, "autoplay: stop, as finished, once this scene has been played");
+    cli.add_option("--autoplay-mischief", autoplay.mischief,
+                   "autoplay: this share of gestures is a child's play instead of the next step (scribbles, tools "
+                   "dropped anywhere, random taps), chosen by --seed")
+        ->check(CLI::Range(0.0, 1.0));
     std::string webSettings;
     cli.add_option("--web", webSettings, "web request bounds: timeout=10,connect=5,bytes=2097152,redirects=5,side=2048");
     try {
@@ -450,6 +456,7 @@ int runMain(int argc, char** argv) {
     o.contentDir = content;
     o.dataDir = data;
     if (*seedOpt) o.seed = seed;
+    autoplay.mischiefSeed = o.seed.value_or(1);
     ads::AdSimSettings adSim;
     if (std::string adErr; !ads::parseAdSimSettings(adsSettings, adSim, adErr)) {
         std::cerr << "spagame: --ads: " << adErr << "\n";

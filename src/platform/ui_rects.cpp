@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/object.hpp"
+#include "platform/physics.hpp"
 #include "platform/ui.hpp"
 
 namespace spa {
@@ -81,6 +83,58 @@ std::vector<UiScreenRect> visibleUiRects(const Engine& e, const MeasureText& mea
             if (area >= screenArea * 0.9f || (area >= screenArea / 3 && !g->raycastTarget)) continue;
         }
         out.push_back({g->gameObject().path(), kind, box->x0, screen.y - box->y1, w, h});
+    }
+    return out;
+}
+
+std::vector<UiScreenRect> pressableWorldRects(const Engine& e) {
+    std::vector<UiScreenRect> out;
+    const Vec2 screen = e.screenSize();
+    Camera* cam = e.mainCamera();
+    if (!cam || !(screen.x > 0) || !(screen.y > 0)) return out;
+    for (GameObject* o : e.allObjects(false)) {
+        if (!o->activeInHierarchy()) continue;
+        const Collider* area = nullptr;
+        bool answers = false;
+        for (const auto& c : o->components()) {
+            if (!c->enabled()) continue;
+            if (const auto* col = componentAs<Collider>(c.get()); col && col->receivesPointer && !area) area = col;
+            answers = answers || c->pointerHooks() != 0;
+        }
+        if (!area || !answers) continue;
+        const TriggerShape s = area->worldShape();
+        Box w{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        const auto grow = [&w](Vec2 p) {
+            w.x0 = std::min(w.x0, p.x), w.y0 = std::min(w.y0, p.y), w.x1 = std::max(w.x1, p.x), w.y1 = std::max(w.y1, p.y);
+        };
+        switch (s.kind) {
+            case TriggerShape::Kind::Circle:
+                grow(s.centre - Vec2{std::fabs(s.radius), std::fabs(s.radius)});
+                grow(s.centre + Vec2{std::fabs(s.radius), std::fabs(s.radius)});
+                break;
+            case TriggerShape::Kind::Box: {
+                const float c = std::cos(s.degrees * kDegToRad), sn = std::sin(s.degrees * kDegToRad);
+                for (const Vec2 k : {Vec2{-1, -1}, Vec2{1, -1}, Vec2{1, 1}, Vec2{-1, 1}}) {
+                    const Vec2 h{k.x * s.halfSize.x, k.y * s.halfSize.y};
+                    grow(s.centre + Vec2{h.x * c - h.y * sn, h.x * sn + h.y * c});
+                }
+                break;
+            }
+            case TriggerShape::Kind::Polygon:
+                for (const Vec2 p : s.points) grow(p);
+                break;
+        }
+        Box b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const Vec2 c : {Vec2{w.x0, w.y0}, Vec2{w.x1, w.y1}}) {
+            const Vec2 p = cam->worldToScreen({c.x, c.y, 0});
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+            b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y), b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+        }
+        b.x0 = std::max(b.x0, 0.0f), b.y0 = std::max(b.y0, 0.0f);
+        b.x1 = std::min(b.x1, screen.x), b.y1 = std::min(b.y1, screen.y);
+        const float bw = b.x1 - b.x0, bh = b.y1 - b.y0;
+        if (!(bw >= 1) || !(bh >= 1)) continue;
+        out.push_back({o->path(), "world", b.x0, screen.y - b.y1, bw, bh});
     }
     return out;
 }

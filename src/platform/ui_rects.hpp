@@ -31,4 +31,10 @@ using MeasureText = std::function<std::optional<Vec2>(const std::string&, int, i
 
 std::vector<UiScreenRect> visibleUiRects(const Engine& e, const MeasureText& measure = {});
 
+// The world things a player presses or carries, as screen rectangles (kind "world"): every
+// enabled trigger area that receives the pointer on an active object with a component that
+// answers a press or a drag (a tool, a switch), by its area's bounding box through the main
+// camera, cut to the screen. A banner over one would take the press meant for it.
+std::vector<UiScreenRect> pressableWorldRects(const Engine& e);
+
 }  // namespace spa
