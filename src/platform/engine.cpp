@@ -28,30 +28,25 @@ template <class F> void forEachInTree(GameObject& o, F&& f) {
 
 // ---- Time facade -----------------------------------------------------------------------
 
+namespace detail {
+void noEngineRunning() {
+    spdlog::critical("no engine is running");
+    std::abort();
+}
+}  // namespace detail
+
 namespace Time {
-float deltaTime() {
-    const Clock& c = Engine::current().clock();
-    return static_cast<float>(ticksToSeconds(c.inFixedStep ? kFixedStepTicks : c.gameDelta));
-}
-float unscaledDeltaTime() { return static_cast<float>(ticksToSeconds(Engine::current().clock().realDelta)); }
-float fixedDeltaTime() { return static_cast<float>(ticksToSeconds(kFixedStepTicks)); }
-float time() {
-    const Clock& c = Engine::current().clock();
-    return static_cast<float>(ticksToSeconds(c.inFixedStep ? c.fixedTime : c.gameTime));
-}
-float realtimeSinceStartup() { return static_cast<float>(ticksToSeconds(Engine::current().clock().realTime)); }
-float timeScale() { return static_cast<float>(Engine::current().clock().timeScale); }
 void setTimeScale(float scale) {
     if (!std::isfinite(scale) || scale < 0) scale = 0;
     Engine::current().clock().timeScale = std::min(scale, 100.0f);
 }
-std::int64_t frameCount() { return Engine::current().clock().frameCount; }
 }  // namespace Time
 
 // ---- construction ----------------------------------------------------------------------
 
 Engine::Engine() : previous_(g_current) {
     g_current = this;
+    detail::g_currentClock = &clock_;
     physics_ = std::make_unique<Physics>();
     events_ = std::make_unique<EventSystem>(*this);
     settings_ = std::make_unique<SettingsStore>();
@@ -78,14 +73,14 @@ Engine::~Engine() {
     sequences_.clear();
     events_.reset();
     physics_.reset();
-    if (g_current == this) g_current = previous_;
+    if (g_current == this) {
+        g_current = previous_;
+        detail::g_currentClock = previous_ ? &previous_->clock_ : nullptr;
+    }
 }
 
 Engine& Engine::current() {
-    if (!g_current) {
-        spdlog::critical("no engine is running");
-        std::abort();
-    }
+    if (!g_current) detail::noEngineRunning();
     return *g_current;
 }
 Engine* Engine::currentOrNull() { return g_current; }
@@ -134,9 +129,8 @@ std::unique_ptr<GameObject> Engine::cloneDetached(const GameObject& original) {
             if (!info.create) continue;
             auto copy = info.create();
             copy->enabled_ = c->enabled_;
-            copy->object_ = dst.get();
             comps.emplace_back(c.get(), copy.get());
-            dst->components_.push_back(std::move(copy));
+            dst->own(std::move(copy));
         }
         for (auto& ch : src.children_) {
             auto child = copyTree(*ch);
@@ -713,6 +707,7 @@ void Engine::destroyComponentNow(Component& c) {
     finishComponent(c);
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
     if (it != o.components_.end()) o.components_.erase(it);
+    o.recountTriggerHooks();
 }
 
 void Engine::processDestroys() {

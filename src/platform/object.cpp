@@ -175,12 +175,6 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return live_;
-}
-
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     const bool was = activeInHierarchy();
@@ -286,11 +280,23 @@ Component* GameObject::getComponent(std::string_view className) const {
 
 Component& GameObject::attach(std::unique_ptr<Component> c) {
     SPA_ASSERT(c && !c->object_, "a component belongs to one object: add a newly made component, never a moved one");
-    Component& ref = *c;
-    c->object_ = this;
-    components_.push_back(std::move(c));
+    Component& ref = own(std::move(c));
     if (live_) engine_->onComponentAttached(ref);
     return ref;
+}
+
+Component& GameObject::own(std::unique_ptr<Component> c) {
+    Component& ref = *c;
+    c->object_ = this;
+    c->triggerHooks_ = c->triggerHooks();
+    triggerHooks_ |= c->triggerHooks_;
+    components_.push_back(std::move(c));
+    return ref;
+}
+
+void GameObject::recountTriggerHooks() {
+    triggerHooks_ = 0;
+    for (auto& c : components_) triggerHooks_ |= c->triggerHooks_;
 }
 
 // ---- Component -------------------------------------------------------------------------
