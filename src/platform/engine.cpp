@@ -179,6 +179,7 @@ void Engine::destroy(Component& c) {
                "destroy a component through the engine that runs its object (component.engine())");
     if (c.destroyed_) return;
     c.destroyed_ = true;
+    c.ticking_ = false;
     destroyComponentQueue_.emplace_back(&c);
 }
 
@@ -332,6 +333,7 @@ void Engine::awakeAndEnable(Component& c) {
     // awake may have deactivated the object or disabled the component.
     if (c.enabled_ && !c.enableCalled_ && !c.destroyed_ && c.gameObject().activeInHierarchy()) {
         c.enableCalled_ = true;
+        c.ticking_ = c.started_;
         c.onEnable();
         if (!c.started_ && !c.startPending_) {
             c.startPending_ = true;
@@ -343,6 +345,7 @@ void Engine::awakeAndEnable(Component& c) {
 void Engine::disable(Component& c) {
     if (!c.enableCalled_) return;
     c.enableCalled_ = false;
+    c.ticking_ = false;
     c.onDisable();
 }
 
@@ -395,6 +398,7 @@ void Engine::runStarts() {
         c->startPending_ = false;
         if (c->destroyed_ || c->started_ || !c->enableCalled_) continue;
         c->started_ = true;
+        c->ticking_ = true;  // enabled and not destroyed, as checked above
         c->start();
     }
     startQueue_.clear();
@@ -544,15 +548,15 @@ void Engine::runFixedSteps() {
         clock_.fixedAccumulator -= kFixedStepTicks;
         if (steps++ >= kMaxStepsPerFrame) continue;
         clock_.fixedTime += kFixedStepTicks;
-        clock_.inFixedStep = true;
+        clock_.enterFixedStep();
         runStarts();
         const std::size_t n = hooks_.fixed.size();
         for (std::size_t i = 0; i < n; ++i) {
             Component* c = hooks_.fixed[i];
-            if (c && c->started_ && c->enableCalled_ && !c->destroyed_) c->fixedUpdate();
+            if (c && c->ticking_) c->fixedUpdate();
         }
         physics_->step();
-        clock_.inFixedStep = false;
+        clock_.leaveFixedStep();
     }
 }
 
@@ -560,7 +564,7 @@ void Engine::runUpdates() {
     const std::size_t n = hooks_.update.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = hooks_.update[i];
-        if (c && c->started_ && c->enableCalled_ && !c->destroyed_) c->update();
+        if (c && c->ticking_) c->update();
     }
 }
 
@@ -568,7 +572,7 @@ void Engine::runLateUpdates() {
     const std::size_t n = hooks_.late.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = hooks_.late[i];
-        if (c && c->started_ && c->enableCalled_ && !c->destroyed_) c->lateUpdate();
+        if (c && c->ticking_) c->lateUpdate();
     }
 }
 
@@ -667,6 +671,7 @@ void Engine::finishComponent(Component& c) {
     cancelCalls(c);
     disable(c);
     c.destroyed_ = true;
+    c.ticking_ = false;
     if (c.awoken_) {
         c.awoken_ = false;
         c.onDestroy();

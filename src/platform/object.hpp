@@ -314,6 +314,9 @@ private:
     bool enableCalled_ = false;  // onEnable delivered and not yet matched by onDisable
     bool destroyed_ = false;
     bool startPending_ = false;
+    // started_ && enableCalled_ && !destroyed_, kept by the engine wherever one of them
+    // changes: the one test the per-frame loops make for each component.
+    bool ticking_ = false;
     std::uint8_t triggerHooks_ = kAllTriggerHooks;  // triggerHooks(), read once it is on an object
 };
 

@@ -34,6 +34,9 @@ struct Clock {
     double scaleCarry = 0.0;   // sub-tick remainder of scaled time, so small scales still add up
     bool inFixedStep = false;
     std::int64_t frameCount = 0;
+    // What Time::deltaTime() reads: this frame's game seconds, or the fixed step inside one
+    // (kept with gameDelta and inFixedStep, which only the functions here change).
+    float deltaSeconds = 0;
 
     // Starts a frame of `real` ticks: updates both clocks and the physics accumulator.
     void beginFrame(Ticks real) {
@@ -46,7 +49,17 @@ struct Clock {
         gameTime += gameDelta;
         fixedAccumulator += gameDelta;
         ++frameCount;
+        deltaSeconds = inFixedStep ? kFixedStepSeconds : static_cast<float>(ticksToSeconds(gameDelta));
     }
+    void enterFixedStep() {
+        inFixedStep = true;
+        deltaSeconds = kFixedStepSeconds;
+    }
+    void leaveFixedStep() {
+        inFixedStep = false;
+        deltaSeconds = static_cast<float>(ticksToSeconds(gameDelta));
+    }
+    static constexpr float kFixedStepSeconds = static_cast<float>(ticksToSeconds(kFixedStepTicks));
 };
 
 class Engine;
@@ -66,10 +79,7 @@ inline Clock& currentClock() {
 // Game-facing view of the running engine's clock (the engine that is current).
 namespace Time {
 // Frame time in game seconds; the fixed step inside physics callbacks.
-inline float deltaTime() {
-    const Clock& c = detail::currentClock();
-    return static_cast<float>(ticksToSeconds(c.inFixedStep ? kFixedStepTicks : c.gameDelta));
-}
+inline float deltaTime() { return detail::currentClock().deltaSeconds; }
 inline float unscaledDeltaTime() { return static_cast<float>(ticksToSeconds(detail::currentClock().realDelta)); }
 inline float fixedDeltaTime() { return static_cast<float>(ticksToSeconds(kFixedStepTicks)); }
 // Game time since start-up (of the physics steps so far, inside one).
