@@ -266,44 +266,46 @@ void Physics::step() {
         const Entry* r = findRemoved(id);
         return r && r->token->alive ? r->collider : nullptr;
     };
-    for (const TriggerEvent& ev : events) {
-        const bool exit = ev.phase == TriggerPhase::Exit;
-        const std::uint8_t hook = ev.phase == TriggerPhase::Enter  ? Component::kEnterHook
-                                  : ev.phase == TriggerPhase::Stay ? Component::kStayHook
-                                                                   : Component::kExitHook;
-        // Looked up again for the second side when a handler took an area out (it may disable
-        // either collider; nothing else changes what a lookup finds during the step).
-        std::uint64_t seen = g_removals;
-        Collider* colliderA = lookup(ev.a, exit);
-        Collider* colliderB = lookup(ev.b, exit);
-        for (int side = 0; side < 2; ++side) {
-            if (seen != g_removals) {
-                seen = g_removals;
-                colliderA = lookup(ev.a, exit);
-                colliderB = lookup(ev.b, exit);
-            }
-            Collider* self = side == 0 ? colliderA : colliderB;
-            Collider* other = side == 0 ? colliderB : colliderA;
-            if (!self || !other) continue;
-            GameObject& target = self->gameObject();
-            // A component whose class does not answer this event would do nothing with it:
-            // it is passed over (and an object with none such costs one test). Skipping calls
-            // nothing, so what a handler does to the others is seen exactly as before.
-            if (!(target.triggerHooks_ & hook)) continue;
-            // Nothing is freed during the step (destroys wait for the end of the frame), so
-            // the token is read in place rather than copied (a copy is two atomic counts).
-            const LifeToken* otherToken = other->lifeToken().get();
-            for (std::size_t i = 0; i < target.components().size(); ++i) {
-                if (!otherToken->alive) break;
-                Component& c = *target.components()[i];
-                if (!(c.triggerHooks_ & hook) || !c.enabled() || !target.activeInHierarchy()) continue;
-                switch (ev.phase) {
-                    case TriggerPhase::Enter: c.onTriggerEnter(*other); break;
-                    case TriggerPhase::Stay: c.onTriggerStay(*other); break;
-                    case TriggerPhase::Exit: c.onTriggerExit(*other); break;
-                }
+    // To the components of self's object that answer this phase.
+    auto deliver = [](const TriggerEvent& ev, std::uint8_t hook, Collider& self, Collider& other) {
+        GameObject& target = self.gameObject();
+        // A component whose class does not answer this event would do nothing with it: it is
+        // passed over (and an object with none such costs one test). Skipping calls nothing,
+        // so what a handler does to the others is seen exactly as before.
+        if (!(target.triggerHooks_ & hook)) return;
+        // Nothing is freed during the step (destroys wait for the end of the frame), so the
+        // token is read in place rather than copied (a copy is two atomic counts).
+        const LifeToken* otherToken = other.lifeToken().get();
+        for (std::size_t i = 0; i < target.components().size(); ++i) {
+            if (!otherToken->alive) break;
+            Component& c = *target.components()[i];
+            if (!(c.triggerHooks_ & hook) || !c.enabled() || !target.activeInHierarchy()) continue;
+            switch (ev.phase) {
+                case TriggerPhase::Enter: c.onTriggerEnter(other); break;
+                case TriggerPhase::Stay: c.onTriggerStay(other); break;
+                case TriggerPhase::Exit: c.onTriggerExit(other); break;
             }
         }
+    };
+    static_assert(static_cast<int>(TriggerPhase::Enter) == 0 && static_cast<int>(TriggerPhase::Stay) == 1 &&
+                  static_cast<int>(TriggerPhase::Exit) == 2);
+    static constexpr std::uint8_t kHookOf[3] = {Component::kEnterHook, Component::kStayHook, Component::kExitHook};
+    for (const TriggerEvent& ev : events) {
+        const bool exit = ev.phase == TriggerPhase::Exit;
+        const std::uint8_t hook = kHookOf[static_cast<int>(ev.phase)];
+        const std::uint64_t seen = g_removals;
+        Collider* colliderA = lookup(ev.a, exit);
+        Collider* colliderB = lookup(ev.b, exit);
+        if (!colliderA || !colliderB) continue;
+        deliver(ev, hook, *colliderA, *colliderB);
+        // Looked up again for the second side when a handler took an area out (it may disable
+        // either collider; nothing else changes what a lookup finds during the step).
+        if (seen != g_removals) {
+            colliderA = lookup(ev.a, exit);
+            colliderB = lookup(ev.b, exit);
+            if (!colliderA || !colliderB) continue;
+        }
+        deliver(ev, hook, *colliderB, *colliderA);
     }
     removed_.clear();
 }
