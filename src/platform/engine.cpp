@@ -453,7 +453,7 @@ std::size_t Engine::runningSequenceCount() const {
                                                   [](const RunningSequence& s) { return s.handle && !s.cancelled; }));
 }
 
-bool Engine::waitOver(const RunningSequence& s) const {
+inline bool Engine::waitOver(const RunningSequence& s) const {  // inline: asked of every sequence each frame
     switch (s.wait.kind) {
         case WaitKind::GameTime: return clock_.gameTime - s.startGame >= s.wait.amount;
         case WaitKind::RealTime: return clock_.realTime - s.startReal >= s.wait.amount;

@@ -94,7 +94,11 @@ void Transform::queueSubtree(GameObject& o, Physics& physics) {
 
 void Transform::changed() {
     if (!owner_->live_) return;  // staging copies register nothing
-    queueSubtree(*owner_, owner_->engine().physics());
+    // The object's own areas here, its children's through the walk (most moved objects have
+    // an area of their own and no children).
+    Physics& physics = owner_->engine().physics();
+    for (Collider* c : owner_->colliders_) physics.queue(*c);
+    for (const auto& child : owner_->children_) queueSubtree(*child, physics);
 }
 
 Vec3 Transform::position() const {

@@ -163,12 +163,6 @@ void Physics::add(Collider& c) {
     queue(c);
 }
 
-void Physics::queue(Collider& c) {
-    if (c.queued_ || c.proxy_ == kNoProxy) return;
-    c.queued_ = true;
-    queue_.push_back(c.proxy_);
-}
-
 void Collider::shapeChanged() {
     if (proxy_ != kNoProxy) engine().physics().queue(*this);
 }

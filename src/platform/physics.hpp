@@ -135,7 +135,11 @@ public:
     Collider* pick(Vec2 world) const;
     std::size_t colliderCount() const { return colliders_.size() - dead_; }
     // Queues a registered collider for the next step (transform or shape may have changed).
-    void queue(Collider& c);
+    void queue(Collider& c) {
+        if (c.queued_ || c.proxy_ == 0xffffffffu) return;  // queued already, or not registered
+        c.queued_ = true;
+        queue_.push_back(c.proxy_);
+    }
     // How many colliders the steps so far have looked at: a scene at rest adds nothing.
     std::uint64_t collidersSynced() const { return synced_; }
     std::size_t overlapCount() const;

@@ -230,7 +230,7 @@ TEST_F(PhysicsTest, EachClassSaysWhichTriggerEventsItAnswers) {
 class Meddler : public Component {
     SPA_COMPONENT(Meddler, Component)
 public:
-    enum class Act { AddEarToOther, AddEarToOwn, DisableLaterEar, DeactivateOwnParent, DestroyOwnEar };
+    enum class Act { AddEarToOther, AddEarToOwn, DisableLaterEar, EnableLaterEar, DeactivateOwnParent, DestroyOwnEar };
     Act act = Act::AddEarToOther;
     bool done = false;
     void onTriggerStay(Collider& o) override {
@@ -241,6 +241,7 @@ public:
             case Act::AddEarToOther: o.gameObject().addComponent<StayEar>().tag = "new"; break;
             case Act::AddEarToOwn: gameObject().addComponent<StayEar>().tag = "new"; break;
             case Act::DisableLaterEar: getComponent<StayEar>()->setEnabled(false); break;
+            case Act::EnableLaterEar: getComponent<StayEar>()->setEnabled(true); break;
             case Act::DeactivateOwnParent: gameObject().parent()->setActive(false); break;
             case Act::DestroyOwnEar: engine().destroy(*getComponent<StayEar>()); break;
         }
@@ -264,6 +265,8 @@ TEST_F(PhysicsTest, ComponentsChangedByAHandlerMidStepAreAskedAsTheyStandThen) {
          {"target.meddler-stay:tool", "target.ear-stay:tool", "target.new-stay:tool"}},
         {"a later ear disabled", Meddler::Act::DisableLaterEar,
          {"target.meddler-stay:tool"}, {"target.meddler-stay:tool"}},
+        {"a later ear, disabled from the start, enabled", Meddler::Act::EnableLaterEar,
+         {"target.meddler-stay:tool", "target.ear-stay:tool"}, {"target.meddler-stay:tool", "target.ear-stay:tool"}},
         // The parent goes inactive: the target's area leaves at the next step.
         {"its own parent deactivated", Meddler::Act::DeactivateOwnParent, {"target.meddler-stay:tool"}, {}},
         // A destroyed component goes at the frame's end: it still hears this step.
@@ -279,7 +282,7 @@ TEST_F(PhysicsTest, ComponentsChangedByAHandlerMidStepAreAskedAsTheyStandThen) {
         GameObject& target = e.createObject("target", &holder);
         target.addComponent<BoxCollider2D>();
         target.addComponent<Meddler>().act = c.act;
-        target.addComponent<StayEar>();
+        target.addComponent<StayEar>().setEnabled(c.act != Meddler::Act::EnableLaterEar);
         GameObject& tool = e.createObject("tool");
         tool.addComponent<BoxCollider2D>();
         tool.transform().setLocalPosition({5, 0, 0});
