@@ -127,11 +127,13 @@ void MainLoopExecutor::post(std::function<void()> fn) {
 }
 
 std::size_t MainLoopExecutor::drain() {
+    // Called every frame and nearly always empty: an empty queue costs no deque (which
+    // allocates as it is made).
+    std::unique_lock lock(mutex_);
+    if (queue_.empty()) return 0;
     std::deque<std::function<void()>> work;
-    {
-        std::lock_guard lock(mutex_);
-        work.swap(queue_);
-    }
+    work.swap(queue_);
+    lock.unlock();
     for (auto& fn : work) fn();
     return work.size();
 }

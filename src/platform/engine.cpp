@@ -28,30 +28,25 @@ template <class F> void forEachInTree(GameObject& o, F&& f) {
 
 // ---- Time facade -----------------------------------------------------------------------
 
+namespace detail {
+void noEngineRunning() {
+    spdlog::critical("no engine is running");
+    std::abort();
+}
+}  // namespace detail
+
 namespace Time {
-float deltaTime() {
-    const Clock& c = Engine::current().clock();
-    return static_cast<float>(ticksToSeconds(c.inFixedStep ? kFixedStepTicks : c.gameDelta));
-}
-float unscaledDeltaTime() { return static_cast<float>(ticksToSeconds(Engine::current().clock().realDelta)); }
-float fixedDeltaTime() { return static_cast<float>(ticksToSeconds(kFixedStepTicks)); }
-float time() {
-    const Clock& c = Engine::current().clock();
-    return static_cast<float>(ticksToSeconds(c.inFixedStep ? c.fixedTime : c.gameTime));
-}
-float realtimeSinceStartup() { return static_cast<float>(ticksToSeconds(Engine::current().clock().realTime)); }
-float timeScale() { return static_cast<float>(Engine::current().clock().timeScale); }
 void setTimeScale(float scale) {
     if (!std::isfinite(scale) || scale < 0) scale = 0;
     Engine::current().clock().timeScale = std::min(scale, 100.0f);
 }
-std::int64_t frameCount() { return Engine::current().clock().frameCount; }
 }  // namespace Time
 
 // ---- construction ----------------------------------------------------------------------
 
 Engine::Engine() : previous_(g_current) {
     g_current = this;
+    detail::g_currentClock = &clock_;
     physics_ = std::make_unique<Physics>();
     events_ = std::make_unique<EventSystem>(*this);
     settings_ = std::make_unique<SettingsStore>();
@@ -78,14 +73,14 @@ Engine::~Engine() {
     sequences_.clear();
     events_.reset();
     physics_.reset();
-    if (g_current == this) g_current = previous_;
+    if (g_current == this) {
+        g_current = previous_;
+        detail::g_currentClock = previous_ ? &previous_->clock_ : nullptr;
+    }
 }
 
 Engine& Engine::current() {
-    if (!g_current) {
-        spdlog::critical("no engine is running");
-        std::abort();
-    }
+    if (!g_current) detail::noEngineRunning();
     return *g_current;
 }
 Engine* Engine::currentOrNull() { return g_current; }
@@ -134,9 +129,8 @@ std::unique_ptr<GameObject> Engine::cloneDetached(const GameObject& original) {
             if (!info.create) continue;
             auto copy = info.create();
             copy->enabled_ = c->enabled_;
-            copy->object_ = dst.get();
             comps.emplace_back(c.get(), copy.get());
-            dst->components_.push_back(std::move(copy));
+            dst->own(std::move(copy));
         }
         for (auto& ch : src.children_) {
             auto child = copyTree(*ch);
@@ -185,6 +179,7 @@ void Engine::destroy(Component& c) {
                "destroy a component through the engine that runs its object (component.engine())");
     if (c.destroyed_) return;
     c.destroyed_ = true;
+    c.ticking_ = false;
     destroyComponentQueue_.emplace_back(&c);
 }
 
@@ -338,6 +333,7 @@ void Engine::awakeAndEnable(Component& c) {
     // awake may have deactivated the object or disabled the component.
     if (c.enabled_ && !c.enableCalled_ && !c.destroyed_ && c.gameObject().activeInHierarchy()) {
         c.enableCalled_ = true;
+        c.ticking_ = c.started_;
         c.onEnable();
         if (!c.started_ && !c.startPending_) {
             c.startPending_ = true;
@@ -349,6 +345,7 @@ void Engine::awakeAndEnable(Component& c) {
 void Engine::disable(Component& c) {
     if (!c.enableCalled_) return;
     c.enableCalled_ = false;
+    c.ticking_ = false;
     c.onDisable();
 }
 
@@ -401,6 +398,7 @@ void Engine::runStarts() {
         c->startPending_ = false;
         if (c->destroyed_ || c->started_ || !c->enableCalled_) continue;
         c->started_ = true;
+        c->ticking_ = true;  // enabled and not destroyed, as checked above
         c->start();
     }
     startQueue_.clear();
@@ -455,7 +453,7 @@ std::size_t Engine::runningSequenceCount() const {
                                                   [](const RunningSequence& s) { return s.handle && !s.cancelled; }));
 }
 
-bool Engine::waitOver(const RunningSequence& s) const {
+inline bool Engine::waitOver(const RunningSequence& s) const {  // inline: asked of every sequence each frame
     switch (s.wait.kind) {
         case WaitKind::GameTime: return clock_.gameTime - s.startGame >= s.wait.amount;
         case WaitKind::RealTime: return clock_.realTime - s.startReal >= s.wait.amount;
@@ -550,15 +548,15 @@ void Engine::runFixedSteps() {
         clock_.fixedAccumulator -= kFixedStepTicks;
         if (steps++ >= kMaxStepsPerFrame) continue;
         clock_.fixedTime += kFixedStepTicks;
-        clock_.inFixedStep = true;
+        clock_.enterFixedStep();
         runStarts();
         const std::size_t n = hooks_.fixed.size();
         for (std::size_t i = 0; i < n; ++i) {
             Component* c = hooks_.fixed[i];
-            if (c && c->started_ && c->enableCalled_ && !c->destroyed_) c->fixedUpdate();
+            if (c && c->ticking_) c->fixedUpdate();
         }
         physics_->step();
-        clock_.inFixedStep = false;
+        clock_.leaveFixedStep();
     }
 }
 
@@ -566,7 +564,7 @@ void Engine::runUpdates() {
     const std::size_t n = hooks_.update.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = hooks_.update[i];
-        if (c && c->started_ && c->enableCalled_ && !c->destroyed_) c->update();
+        if (c && c->ticking_) c->update();
     }
 }
 
@@ -574,7 +572,7 @@ void Engine::runLateUpdates() {
     const std::size_t n = hooks_.late.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = hooks_.late[i];
-        if (c && c->started_ && c->enableCalled_ && !c->destroyed_) c->lateUpdate();
+        if (c && c->ticking_) c->lateUpdate();
     }
 }
 
@@ -673,6 +671,7 @@ void Engine::finishComponent(Component& c) {
     cancelCalls(c);
     disable(c);
     c.destroyed_ = true;
+    c.ticking_ = false;
     if (c.awoken_) {
         c.awoken_ = false;
         c.onDestroy();
@@ -713,6 +712,7 @@ void Engine::destroyComponentNow(Component& c) {
     finishComponent(c);
     auto it = std::find_if(o.components_.begin(), o.components_.end(), [&](auto& p) { return p.get() == &c; });
     if (it != o.components_.end()) o.components_.erase(it);
+    o.recountTriggerHooks();
 }
 
 void Engine::processDestroys() {

@@ -18,8 +18,8 @@
 //                 whose transform or shape changed are looked at; two areas that have never
 //                 moved since they were placed are never paired and report nothing to each
 //                 other (mark one `moving` where they must; see platform/physics.hpp).
-//                 fixedUpdate, update and lateUpdate reach only the components whose class
-//                 has that hook.
+//                 fixedUpdate, update and lateUpdate, and each trigger event, reach only
+//                 the components whose class has that hook.
 //   5. update     update() of every started, active and enabled component
 //   6. sequences  timed sequences whose wait is over, then scheduled calls that are due
 //   7. late       lateUpdate(): tweens advance here

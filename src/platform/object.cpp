@@ -94,7 +94,11 @@ void Transform::queueSubtree(GameObject& o, Physics& physics) {
 
 void Transform::changed() {
     if (!owner_->live_) return;  // staging copies register nothing
-    queueSubtree(*owner_, owner_->engine().physics());
+    // The object's own areas here, its children's through the walk (most moved objects have
+    // an area of their own and no children).
+    Physics& physics = owner_->engine().physics();
+    for (Collider* c : owner_->colliders_) physics.queue(*c);
+    for (const auto& child : owner_->children_) queueSubtree(*child, physics);
 }
 
 Vec3 Transform::position() const {
@@ -173,12 +177,6 @@ GameObject::~GameObject() {
     children_.clear();
     for (auto& c : components_) c->token_->alive = false;
     components_.clear();
-}
-
-bool GameObject::activeInHierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->activeSelf_) return false;
-    return live_;
 }
 
 void GameObject::setActive(bool active) {
@@ -286,11 +284,23 @@ Component* GameObject::getComponent(std::string_view className) const {
 
 Component& GameObject::attach(std::unique_ptr<Component> c) {
     SPA_ASSERT(c && !c->object_, "a component belongs to one object: add a newly made component, never a moved one");
-    Component& ref = *c;
-    c->object_ = this;
-    components_.push_back(std::move(c));
+    Component& ref = own(std::move(c));
     if (live_) engine_->onComponentAttached(ref);
     return ref;
+}
+
+Component& GameObject::own(std::unique_ptr<Component> c) {
+    Component& ref = *c;
+    c->object_ = this;
+    c->triggerHooks_ = c->triggerHooks();
+    triggerHooks_ |= c->triggerHooks_;
+    components_.push_back(std::move(c));
+    return ref;
+}
+
+void GameObject::recountTriggerHooks() {
+    triggerHooks_ = 0;
+    for (auto& c : components_) triggerHooks_ |= c->triggerHooks_;
 }
 
 // ---- Component -------------------------------------------------------------------------

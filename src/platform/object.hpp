@@ -135,7 +135,13 @@ public:
     std::uint64_t id() const { return id_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Active itself and under active parents, in the live game. Inline: the trigger delivery
+    // and the lifecycle ask it for every component they reach.
+    bool activeInHierarchy() const {
+        for (const GameObject* o = this; o; o = o->parent_)
+            if (!o->activeSelf_) return false;
+        return live_;
+    }
     void setActive(bool active);
 
     Transform& transform() { return transform_; }
@@ -185,6 +191,11 @@ private:
     friend class Component;
     friend class Physics;
     Component& attach(std::unique_ptr<Component> c);
+    // Takes a newly made component as its last one without waking it (attach and copies).
+    Component& own(std::unique_ptr<Component> c);
+    // Every component's trigger hooks together: an event no component here answers skips the
+    // object (kept on adding a component, recounted when one is destroyed).
+    void recountTriggerHooks();
 
     Engine* engine_;
     std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
@@ -199,6 +210,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<Collider*> colliders_;  // registered with the physics (kept by Physics)
+    std::uint8_t triggerHooks_ = 0;     // the union of the components' triggerHooks()
 };
 
 // Base class of every behaviour. Hooks are called by the engine in the order documented in
@@ -237,6 +249,10 @@ public:
     // same way: what a player reading the scene sees as a thing to press or carry.
     static constexpr std::uint8_t kPressHook = 1, kDragHook = 2, kAllPointerHooks = 3;
     virtual std::uint8_t pointerHooks() const { return kAllPointerHooks; }
+    // The trigger hooks the class answers, set the same way: a stay delivered every step to
+    // both objects reaches only the components that do something with it.
+    static constexpr std::uint8_t kEnterHook = 1, kStayHook = 2, kExitHook = 4, kAllTriggerHooks = 7;
+    virtual std::uint8_t triggerHooks() const { return kAllTriggerHooks; }
     const std::string& className() const;
 
     // Timed sequences owned by this component (see platform/sequence.hpp).
@@ -287,6 +303,7 @@ public:
 private:
     friend class Engine;
     friend class GameObject;
+    friend class Physics;
     void invokeFn(std::function<void(Component&)> fn, float delay);
 
     GameObject* object_ = nullptr;
@@ -297,6 +314,10 @@ private:
     bool enableCalled_ = false;  // onEnable delivered and not yet matched by onDisable
     bool destroyed_ = false;
     bool startPending_ = false;
+    // started_ && enableCalled_ && !destroyed_, kept by the engine wherever one of them
+    // changes: the one test the per-frame loops make for each component.
+    bool ticking_ = false;
+    std::uint8_t triggerHooks_ = kAllTriggerHooks;  // triggerHooks(), read once it is on an object
 };
 
 template <class T> T* GameObject::getComponentInChildren(bool includeInactive) const {

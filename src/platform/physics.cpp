@@ -129,21 +129,11 @@ std::vector<Vec2> PolygonCollider2D::localOutline() const {
 Physics::Physics() : world_(std::make_unique<TriggerWorld>()) {}
 Physics::~Physics() = default;
 
-Physics::Entry* Physics::find(std::uint32_t id) {
-    if (colliders_.empty()) return nullptr;
-    // Ids are handed out one after another and removed entries stay in place until the list
-    // is compacted, so an id usually sits at its distance from the first one.
-    const std::uint32_t first = colliders_.front().id;
-    if (id >= first && id - first < colliders_.size()) {
-        Entry& e = colliders_[id - first];
-        if (e.id == id) return e.collider ? &e : nullptr;
-    }
+Physics::Entry* Physics::findSearched(std::uint32_t id) {
     auto it = std::lower_bound(colliders_.begin(), colliders_.end(), id,
                                [](const Entry& e, std::uint32_t v) { return e.id < v; });
     return it != colliders_.end() && it->id == id && it->collider ? &*it : nullptr;
 }
-
-const Physics::Entry* Physics::find(std::uint32_t id) const { return const_cast<Physics*>(this)->find(id); }
 
 const Physics::Entry* Physics::findRemoved(std::uint32_t id) const {
     // Sorted by id at the start of each step's delivery; few entries outside a scene's end.
@@ -173,12 +163,6 @@ void Physics::add(Collider& c) {
     queue(c);
 }
 
-void Physics::queue(Collider& c) {
-    if (c.queued_ || c.proxy_ == kNoProxy) return;
-    c.queued_ = true;
-    queue_.push_back(c.proxy_);
-}
-
 void Collider::shapeChanged() {
     if (proxy_ != kNoProxy) engine().physics().queue(*this);
 }
@@ -206,7 +190,7 @@ void Physics::forget(Collider& c) {
     if (gone == removed_.end()) return;
     removed_.erase(gone);
     std::vector<std::uint32_t> others;
-    std::erase_if(pairs_, [&](std::uint64_t key) {
+    std::erase_if(pairs(), [&](std::uint64_t key) {
         const auto a = static_cast<std::uint32_t>(key >> 32), b = static_cast<std::uint32_t>(key);
         if (a != id && b != id) return false;
         others.push_back(a == id ? b : a);
@@ -218,18 +202,20 @@ void Physics::forget(Collider& c) {
         if (!e || !e->token->alive) continue;
         GameObject& target = e->collider->gameObject();
         std::shared_ptr<LifeToken> token = e->token;
+        if (!(target.triggerHooks_ & Component::kExitHook)) continue;
         for (std::size_t i = 0; i < target.components().size() && token->alive; ++i) {
             Component& comp = *target.components()[i];
-            if (comp.enabled() && target.activeInHierarchy()) comp.onTriggerExit(c);
+            if ((comp.triggerHooks_ & Component::kExitHook) && comp.enabled() && target.activeInHierarchy())
+                comp.onTriggerExit(c);
         }
     }
 }
 
-std::size_t Physics::overlapCount() const { return pairs_.size(); }
+std::size_t Physics::overlapCount() const { return pairs().size(); }
 
 std::vector<std::pair<Collider*, Collider*>> Physics::overlaps() const {
     std::vector<std::pair<Collider*, Collider*>> out;
-    for (const std::uint64_t key : pairs_) {
+    for (const std::uint64_t key : pairs()) {
         const Entry* ea = find(static_cast<std::uint32_t>(key >> 32));
         const Entry* eb = find(static_cast<std::uint32_t>(key));
         if (ea && eb) out.emplace_back(ea->collider, eb->collider);
@@ -266,6 +252,7 @@ void Physics::step() {
     queueScratch_.clear();
     std::vector<TriggerEvent>& events = events_;
     world_->step(events);
+    pairsFromEvents_ = true;  // the overlaps are now this step's enters and stays
     std::sort(removed_.begin(), removed_.end(), [](const Entry& x, const Entry& y) { return x.id < y.id; });
     auto lookup = [&](std::uint32_t id, bool allowRemoved) -> Collider* {
         if (const Entry* e = find(id)) return e->token->alive ? e->collider : nullptr;
@@ -273,61 +260,68 @@ void Physics::step() {
         const Entry* r = findRemoved(id);
         return r && r->token->alive ? r->collider : nullptr;
     };
-    updatePairs(events);
-    for (const TriggerEvent& ev : events) {
-        const bool exit = ev.phase == TriggerPhase::Exit;
-        // Looked up again for the second side when a handler took an area out (it may disable
-        // either collider; nothing else changes what a lookup finds during the step).
-        std::uint64_t seen = g_removals;
-        Collider* colliderA = lookup(ev.a, exit);
-        Collider* colliderB = lookup(ev.b, exit);
-        for (int side = 0; side < 2; ++side) {
-            if (seen != g_removals) {
-                seen = g_removals;
-                colliderA = lookup(ev.a, exit);
-                colliderB = lookup(ev.b, exit);
-            }
-            Collider* self = side == 0 ? colliderA : colliderB;
-            Collider* other = side == 0 ? colliderB : colliderA;
-            if (!self || !other) continue;
-            Collider* otherRef = other;
-            // Nothing is freed during the step (destroys wait for the end of the frame), so
-            // the token is read in place rather than copied (a copy is two atomic counts).
-            const LifeToken* otherToken = other->lifeToken().get();
-            GameObject& target = self->gameObject();
-            for (std::size_t i = 0; i < target.components().size(); ++i) {
-                if (!otherToken->alive) break;
-                Component& c = *target.components()[i];
-                if (!c.isActiveAndEnabled() && !exit) continue;
-                if (exit && !(c.enabled() && target.activeInHierarchy())) continue;
-                switch (ev.phase) {
-                    case TriggerPhase::Enter: c.onTriggerEnter(*otherRef); break;
-                    case TriggerPhase::Stay: c.onTriggerStay(*otherRef); break;
-                    case TriggerPhase::Exit: c.onTriggerExit(*otherRef); break;
-                }
+    // To the components of self's object that answer this phase.
+    auto deliver = [](const TriggerEvent& ev, std::uint8_t hook, Collider& self, Collider& other) {
+        GameObject& target = self.gameObject();
+        // A component whose class does not answer this event would do nothing with it: it is
+        // passed over (and an object with none such costs one test). Skipping calls nothing,
+        // so what a handler does to the others is seen exactly as before.
+        if (!(target.triggerHooks_ & hook)) return;
+        // Nothing is freed during the step (destroys wait for the end of the frame), so the
+        // token is read in place rather than copied (a copy is two atomic counts).
+        const LifeToken* otherToken = other.lifeToken().get();
+        for (std::size_t i = 0; i < target.components().size(); ++i) {
+            if (!otherToken->alive) break;
+            Component& c = *target.components()[i];
+            if (!(c.triggerHooks_ & hook) || !c.enabled() || !target.activeInHierarchy()) continue;
+            switch (ev.phase) {
+                case TriggerPhase::Enter: c.onTriggerEnter(other); break;
+                case TriggerPhase::Stay: c.onTriggerStay(other); break;
+                case TriggerPhase::Exit: c.onTriggerExit(other); break;
             }
         }
+    };
+    static_assert(static_cast<int>(TriggerPhase::Enter) == 0 && static_cast<int>(TriggerPhase::Stay) == 1 &&
+                  static_cast<int>(TriggerPhase::Exit) == 2);
+    static constexpr std::uint8_t kHookOf[3] = {Component::kEnterHook, Component::kStayHook, Component::kExitHook};
+    for (const TriggerEvent& ev : events) {
+        const bool exit = ev.phase == TriggerPhase::Exit;
+        const std::uint8_t hook = kHookOf[static_cast<int>(ev.phase)];
+        const std::uint64_t seen = g_removals;
+        Collider* colliderA = lookup(ev.a, exit);
+        Collider* colliderB = lookup(ev.b, exit);
+        if (!colliderA || !colliderB) continue;
+        deliver(ev, hook, *colliderA, *colliderB);
+        // Looked up again for the second side when a handler took an area out (it may disable
+        // either collider; nothing else changes what a lookup finds during the step).
+        if (seen != g_removals) {
+            colliderA = lookup(ev.a, exit);
+            colliderB = lookup(ev.b, exit);
+            if (!colliderA || !colliderB) continue;
+        }
+        deliver(ev, hook, *colliderB, *colliderA);
     }
     removed_.clear();
 }
 
-void Physics::updatePairs(const std::vector<TriggerEvent>& events) {
-    // Events come exits first, then enters, then stays, each run sorted by (a, b).
+std::vector<std::uint64_t>& Physics::pairs() const {
+    if (!pairsFromEvents_) return pairs_;
+    pairsFromEvents_ = false;
+    // Events come exits first, then enters, then stays, each run sorted by (a, b); a pair is
+    // never both an enter and a stay.
     auto key = [](const TriggerEvent& ev) { return (std::uint64_t{ev.a} << 32) | ev.b; };
-    std::size_t exits = 0, enters = 0;
-    while (exits < events.size() && events[exits].phase == TriggerPhase::Exit) ++exits;
-    while (exits + enters < events.size() && events[exits + enters].phase == TriggerPhase::Enter) ++enters;
-    if (exits == 0 && enters == 0) return;
-    pairsScratch_.clear();
-    std::size_t x = 0, n = exits;
-    for (const std::uint64_t p : pairs_) {
-        while (x < exits && key(events[x]) < p) ++x;
-        if (x < exits && key(events[x]) == p) continue;  // ended
-        while (n < exits + enters && key(events[n]) < p) pairsScratch_.push_back(key(events[n++]));
-        pairsScratch_.push_back(p);
-    }
-    while (n < exits + enters) pairsScratch_.push_back(key(events[n++]));
-    pairs_.swap(pairsScratch_);
+    std::size_t exits = 0;
+    while (exits < events_.size() && events_[exits].phase == TriggerPhase::Exit) ++exits;
+    std::size_t stays = exits;
+    while (stays < events_.size() && events_[stays].phase == TriggerPhase::Enter) ++stays;
+    pairs_.clear();
+    pairs_.reserve(events_.size() - exits);
+    std::size_t n = exits, s = stays;
+    while (n < stays && s < events_.size())
+        pairs_.push_back(key(key(events_[n]) < key(events_[s]) ? events_[n++] : events_[s++]));
+    while (n < stays) pairs_.push_back(key(events_[n++]));
+    while (s < events_.size()) pairs_.push_back(key(events_[s++]));
+    return pairs_;
 }
 
 Collider* Physics::pick(Vec2 world) const {

@@ -135,7 +135,11 @@ public:
     Collider* pick(Vec2 world) const;
     std::size_t colliderCount() const { return colliders_.size() - dead_; }
     // Queues a registered collider for the next step (transform or shape may have changed).
-    void queue(Collider& c);
+    void queue(Collider& c) {
+        if (c.queued_ || c.proxy_ == 0xffffffffu) return;  // queued already, or not registered
+        c.queued_ = true;
+        queue_.push_back(c.proxy_);
+    }
     // How many colliders the steps so far have looked at: a scene at rest adds nothing.
     std::uint64_t collidersSynced() const { return synced_; }
     std::size_t overlapCount() const;
@@ -149,20 +153,36 @@ private:
         Collider* collider;  // null once removed (until the list is compacted)
         std::shared_ptr<LifeToken> token;
     };
-    Entry* find(std::uint32_t id);
-    const Entry* find(std::uint32_t id) const;
+    // Ids are handed out one after another and removed entries stay in place until the list
+    // is compacted, so an id usually sits at its distance from the first one (inline: the
+    // step's delivery looks up both sides of every event).
+    Entry* find(std::uint32_t id) {
+        if (!colliders_.empty()) {
+            const std::uint32_t offset = id - colliders_.front().id;  // wraps for smaller ids
+            if (offset < colliders_.size() && colliders_[offset].id == id)
+                return colliders_[offset].collider ? &colliders_[offset] : nullptr;
+        }
+        return findSearched(id);
+    }
+    const Entry* find(std::uint32_t id) const { return const_cast<Physics*>(this)->find(id); }
+    Entry* findSearched(std::uint32_t id);
     const Entry* findRemoved(std::uint32_t id) const;
-    // Keeps pairs_ from the step's exits and enters.
-    void updatePairs(const std::vector<TriggerEvent>& events);
+    // pairs_ as it stands: after a step the overlapping pairs are that step's enters and
+    // stays, so the list is merged from them only when someone asks (see pairsFromEvents_).
+    std::vector<std::uint64_t>& pairs() const;
     std::unique_ptr<TriggerWorld> world_;
     std::vector<Entry> colliders_;  // sorted by id
     std::size_t dead_ = 0;          // removed entries still in colliders_
     std::vector<Entry> removed_;    // taken out since the last step: exits pending
     std::vector<std::uint32_t> queue_, queueScratch_;  // proxy ids to look at in the next step
     std::vector<TriggerEvent> events_;
-    // Overlapping after the last step, as a << 32 | b, sorted: the step's exits and enters
-    // come sorted the same way, so one merge keeps it (only in steps where some begin or end).
-    std::vector<std::uint64_t> pairs_, pairsScratch_;
+    // Overlapping after the last step, as a << 32 | b, sorted. The trigger world reports every
+    // pair that went on overlapping as a stay and every new one as an enter, each run sorted,
+    // so while pairsFromEvents_ is set the list is events_'s enters and stays and is merged
+    // from them on demand (the debug view, the driver, a destroyed area's exits): a step
+    // costs nothing for it.
+    mutable std::vector<std::uint64_t> pairs_;
+    mutable bool pairsFromEvents_ = false;
     std::uint64_t synced_ = 0;
 };
 

@@ -393,6 +393,15 @@ public:                                                                         
             (std::is_same_v<decltype(&Self::onPointerPress), SpaHook> ? 0 : ::spa::Component::kPressHook) | \
             (std::is_same_v<decltype(&Self::onPointerDrag), SpaHook> ? 0 : ::spa::Component::kDragHook));   \
     }                                                                                          \
+    /* Which trigger hooks it answers (the physics step skips the others).                */   \
+    std::uint8_t triggerHooks() const override {                                               \
+        using SpaTriggerHook = void (::spa::Component::*)(::spa::Collider&);                   \
+        if (typeid(*this) != typeid(Self)) return ::spa::Component::kAllTriggerHooks;          \
+        return static_cast<std::uint8_t>(                                                      \
+            (std::is_same_v<decltype(&Self::onTriggerEnter), SpaTriggerHook> ? 0 : ::spa::Component::kEnterHook) | \
+            (std::is_same_v<decltype(&Self::onTriggerStay), SpaTriggerHook> ? 0 : ::spa::Component::kStayHook) |   \
+            (std::is_same_v<decltype(&Self::onTriggerExit), SpaTriggerHook> ? 0 : ::spa::Component::kExitHook));   \
+    }                                                                                          \
                                                                                                \
 private:
 

@@ -34,6 +34,9 @@ struct Clock {
     double scaleCarry = 0.0;   // sub-tick remainder of scaled time, so small scales still add up
     bool inFixedStep = false;
     std::int64_t frameCount = 0;
+    // What Time::deltaTime() reads: this frame's game seconds, or the fixed step inside one
+    // (kept with gameDelta and inFixedStep, which only the functions here change).
+    float deltaSeconds = 0;
 
     // Starts a frame of `real` ticks: updates both clocks and the physics accumulator.
     void beginFrame(Ticks real) {
@@ -46,21 +49,48 @@ struct Clock {
         gameTime += gameDelta;
         fixedAccumulator += gameDelta;
         ++frameCount;
+        deltaSeconds = inFixedStep ? kFixedStepSeconds : static_cast<float>(ticksToSeconds(gameDelta));
     }
+    void enterFixedStep() {
+        inFixedStep = true;
+        deltaSeconds = kFixedStepSeconds;
+    }
+    void leaveFixedStep() {
+        inFixedStep = false;
+        deltaSeconds = static_cast<float>(ticksToSeconds(gameDelta));
+    }
+    static constexpr float kFixedStepSeconds = static_cast<float>(ticksToSeconds(kFixedStepTicks));
 };
 
 class Engine;
 
+namespace detail {
+// The clock of the current engine (Engine::current()'s), set with it, so that reading the
+// frame time (hundreds of components every frame) is a load and not a call.
+inline Clock* g_currentClock = nullptr;
+[[noreturn]] void noEngineRunning();  // logs and aborts, as Engine::current() does
+inline Clock& currentClock() {
+    if (!g_currentClock) [[unlikely]]
+        noEngineRunning();
+    return *g_currentClock;
+}
+}  // namespace detail
+
 // Game-facing view of the running engine's clock (the engine that is current).
 namespace Time {
-float deltaTime();             // frame time in game seconds; the fixed step inside physics callbacks
-float unscaledDeltaTime();
-float fixedDeltaTime();
-float time();                  // game time since start-up
-float realtimeSinceStartup();  // real time since start-up
-float timeScale();
+// Frame time in game seconds; the fixed step inside physics callbacks.
+inline float deltaTime() { return detail::currentClock().deltaSeconds; }
+inline float unscaledDeltaTime() { return static_cast<float>(ticksToSeconds(detail::currentClock().realDelta)); }
+inline float fixedDeltaTime() { return static_cast<float>(ticksToSeconds(kFixedStepTicks)); }
+// Game time since start-up (of the physics steps so far, inside one).
+inline float time() {
+    const Clock& c = detail::currentClock();
+    return static_cast<float>(ticksToSeconds(c.inFixedStep ? c.fixedTime : c.gameTime));
+}
+inline float realtimeSinceStartup() { return static_cast<float>(ticksToSeconds(detail::currentClock().realTime)); }
+inline float timeScale() { return static_cast<float>(detail::currentClock().timeScale); }
 void setTimeScale(float scale);
-std::int64_t frameCount();
+inline std::int64_t frameCount() { return detail::currentClock().frameCount; }
 }  // namespace Time
 
 }  // namespace spa

@@ -100,6 +100,50 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
     EXPECT_EQ(engine.find("o"), nullptr);
 }
 
+// What one component does to others during the update pass is seen by the rest of that pass:
+// a disabled or destroyed one is not updated, one enabled again after it started is, and one
+// made in the pass starts before the next frame's update.
+class Conductor : public Component {
+    SPA_COMPONENT(Conductor, Component)
+public:
+    Recorder *toDisable = nullptr, *toDestroy = nullptr, *toEnable = nullptr;
+    bool armed = false;
+    void update() override {
+        if (!armed) return;
+        armed = false;
+        toDisable->setEnabled(false);
+        engine().destroy(*toDestroy);
+        toEnable->setEnabled(true);
+        gameObject().addComponent<Recorder>().id = "new";
+    }
+};
+
+TEST_F(LifecycleTest, ChangesMadeDuringTheUpdatePassAreSeenByTheRestOfIt) {
+    GameObject& o = engine.createObject("o");
+    Conductor& conductor = o.addComponent<Conductor>();
+    auto make = [&](const char* id) -> Recorder& {
+        Recorder& r = o.addComponent<Recorder>();
+        r.id = id;
+        return r;
+    };
+    conductor.toDisable = &make("off");
+    conductor.toDestroy = &make("gone");
+    conductor.toEnable = &make("back");
+    frame(0.01);  // all started
+    conductor.toEnable->setEnabled(false);
+    conductor.armed = true;
+    take();
+    frame(0.01);
+    EXPECT_EQ(take(), (std::vector<std::string>{
+                          // the physics step before the pass
+                          "off.fixed", "gone.fixed",
+                          // the pass
+                          "off.disable", "back.enable", "r.awake", "r.enable", "back.update",
+                          "back.late", "gone.disable", "gone.destroy"}));
+    frame(0.01);
+    EXPECT_EQ(take(), (std::vector<std::string>{"new.start", "back.update", "new.update", "back.late", "new.late"}));
+}
+
 TEST_F(LifecycleTest, TriggerEventsGoToBothObjectsInsidePhysicsStep) {
     GameObject& a = engine.createObject("a");
     a.addComponent<Recorder>().id = "a";

@@ -183,5 +183,176 @@ TEST_F(PhysicsTest, AnAreaTakenOutByAHandlerMidStepHearsNoMoreOfThatStep) {
     }
 }
 
+// Classes that say which trigger events they answer, and classes that cannot say.
+class Deaf : public Component {
+    SPA_COMPONENT(Deaf, Component)
+};
+// No SPA_COMPONENT of its own: its class cannot tell what it answers, so it hears everything.
+class UnregisteredEar : public Deaf {
+public:
+    void onTriggerStay(Collider& o) override {
+        if (g_heard) g_heard->push_back(name() + ".unregistered-stay:" + o.name());
+    }
+};
+class StayEar : public Component {
+    SPA_COMPONENT(StayEar, Component)
+public:
+    void onTriggerStay(Collider& o) override {
+        if (g_heard) g_heard->push_back(name() + "." + tag + "-stay:" + o.name());
+    }
+    std::string tag = "ear";
+};
+// Its hook is its base's.
+class InheritedEar : public StayEar {
+    SPA_COMPONENT(InheritedEar, StayEar)
+};
+
+TEST_F(PhysicsTest, EachClassSaysWhichTriggerEventsItAnswers) {
+    GameObject& o = engine.createObject("o");
+    struct Case {
+        const char* name;
+        Component* component;
+        std::uint8_t hooks;
+    };
+    const std::vector<Case> cases{
+        {"a class with no trigger hook", &o.addComponent<Deaf>(), 0},
+        {"the trigger areas themselves", &o.addComponent<BoxCollider2D>(), 0},
+        {"all three", &o.addComponent<Listener>(), Component::kAllTriggerHooks},
+        {"one", &o.addComponent<StayEar>(), Component::kStayHook},
+        {"one from its base", &o.addComponent<InheritedEar>(), Component::kStayHook},
+        {"a subclass without its own description", &o.addComponent<UnregisteredEar>(), Component::kAllTriggerHooks},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.component->triggerHooks(), c.hooks) << c.name;
+}
+
+// The delivery passes over components that answer nothing; what it reaches, and when, stays
+// as before: each component is asked in its turn, so changes a handler makes are seen at once.
+class Meddler : public Component {
+    SPA_COMPONENT(Meddler, Component)
+public:
+    enum class Act { AddEarToOther, AddEarToOwn, DisableLaterEar, EnableLaterEar, DeactivateOwnParent, DestroyOwnEar };
+    Act act = Act::AddEarToOther;
+    bool done = false;
+    void onTriggerStay(Collider& o) override {
+        if (g_heard) g_heard->push_back(name() + ".meddler-stay:" + o.name());
+        if (done) return;
+        done = true;
+        switch (act) {
+            case Act::AddEarToOther: o.gameObject().addComponent<StayEar>().tag = "new"; break;
+            case Act::AddEarToOwn: gameObject().addComponent<StayEar>().tag = "new"; break;
+            case Act::DisableLaterEar: getComponent<StayEar>()->setEnabled(false); break;
+            case Act::EnableLaterEar: getComponent<StayEar>()->setEnabled(true); break;
+            case Act::DeactivateOwnParent: gameObject().parent()->setActive(false); break;
+            case Act::DestroyOwnEar: engine().destroy(*getComponent<StayEar>()); break;
+        }
+    }
+};
+
+TEST_F(PhysicsTest, ComponentsChangedByAHandlerMidStepAreAskedAsTheyStandThen) {
+    struct Case {
+        const char* name;
+        Meddler::Act act;
+        Heard first, second;  // the first step the two overlap after entering, and the next
+    };
+    const std::vector<Case> cases{
+        // The tool's object answered nothing until the meddler gave it an ear: it hears the
+        // very event that made it (the tool's side comes second).
+        {"an ear added to the other object", Meddler::Act::AddEarToOther,
+         {"target.meddler-stay:tool", "target.ear-stay:tool", "tool.new-stay:target"},
+         {"target.meddler-stay:tool", "target.ear-stay:tool", "tool.new-stay:target"}},
+        {"an ear added to its own object, after the others", Meddler::Act::AddEarToOwn,
+         {"target.meddler-stay:tool", "target.ear-stay:tool", "target.new-stay:tool"},
+         {"target.meddler-stay:tool", "target.ear-stay:tool", "target.new-stay:tool"}},
+        {"a later ear disabled", Meddler::Act::DisableLaterEar,
+         {"target.meddler-stay:tool"}, {"target.meddler-stay:tool"}},
+        {"a later ear, disabled from the start, enabled", Meddler::Act::EnableLaterEar,
+         {"target.meddler-stay:tool", "target.ear-stay:tool"}, {"target.meddler-stay:tool", "target.ear-stay:tool"}},
+        // The parent goes inactive: the target's area leaves at the next step.
+        {"its own parent deactivated", Meddler::Act::DeactivateOwnParent, {"target.meddler-stay:tool"}, {}},
+        // A destroyed component goes at the frame's end: it still hears this step.
+        {"its ear destroyed", Meddler::Act::DestroyOwnEar,
+         {"target.meddler-stay:tool", "target.ear-stay:tool"}, {"target.meddler-stay:tool"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        std::vector<std::string> got;
+        g_heard = &got;
+        GameObject& holder = e.createObject("holder");
+        GameObject& target = e.createObject("target", &holder);
+        target.addComponent<BoxCollider2D>();
+        target.addComponent<Meddler>().act = c.act;
+        target.addComponent<StayEar>().setEnabled(c.act != Meddler::Act::EnableLaterEar);
+        GameObject& tool = e.createObject("tool");
+        tool.addComponent<BoxCollider2D>();
+        tool.transform().setLocalPosition({5, 0, 0});
+        e.runFrameSeconds(0.02);
+        tool.transform().setLocalPosition({0.2f, 0, 0});
+        e.runFrameSeconds(0.02);  // enter: nobody here answers it
+        EXPECT_EQ(std::exchange(got, {}), Heard{});
+        e.runFrameSeconds(0.02);
+        EXPECT_EQ(std::exchange(got, {}), c.first);
+        e.runFrameSeconds(0.02);
+        EXPECT_EQ(std::exchange(got, {}), c.second);
+        g_heard = &heard;
+    }
+}
+
+TEST_F(PhysicsTest, AClassThatCannotSayWhatItAnswersHearsEveryStay) {
+    area("target", {0, 0, 0});
+    GameObject& tool = engine.createObject("tool");
+    tool.addComponent<UnregisteredEar>();
+    tool.addComponent<BoxCollider2D>();
+    tool.transform().setLocalPosition({0.3f, 0, 0});
+    EXPECT_EQ(step(), (Heard{"target.enter:tool"}));
+    EXPECT_EQ(step(), (Heard{"target.stay:tool", "tool.unregistered-stay:target"}));
+}
+
+// A destroyed component's object is recounted: once none of what is left answers, the
+// object's events cost nothing, and a component added later is heard again.
+TEST_F(PhysicsTest, AnObjectWhoseListenerWasDestroyedHearsAgainWhenOneIsAdded) {
+    area("target", {0, 0, 0});
+    GameObject& tool = area("tool", {5, 0, 0});
+    EXPECT_EQ(step(), Heard{});
+    tool.transform().setLocalPosition({0.3f, 0, 0});
+    EXPECT_EQ(step(), (Heard{"target.enter:tool", "tool.enter:target"}));
+    engine.destroy(*tool.getComponent<Listener>());
+    EXPECT_EQ(step(), (Heard{"target.stay:tool", "tool.stay:target"}));  // gone at the frame's end
+    EXPECT_EQ(step(), (Heard{"target.stay:tool"}));
+    tool.addComponent<StayEar>();
+    EXPECT_EQ(step(), (Heard{"target.stay:tool", "tool.ear-stay:target"}));
+}
+
+// The overlaps the physics reports between steps (the debug view, the driver) are the pairs
+// that entered or stayed in the last step, less those of an area destroyed since.
+TEST_F(PhysicsTest, TheOverlapListFollowsEntersExitsAndDestroys) {
+    GameObject& a = area("a", {0, 0, 0});
+    area("b", {3, 0, 0});
+    GameObject& tool = area("tool", {5, 0, 0});
+    step();
+    tool.transform().setLocalPosition({0.3f, 0, 0});
+    step();
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (auto [x, y] : engine.physics().overlaps()) out.push_back(x->name() + "+" + y->name());
+        return out;
+    };
+    EXPECT_EQ(names(), (Heard{"a+tool"}));
+    tool.transform().setLocalPosition({1.5f, 0, 0});
+    tool.getComponent<BoxCollider2D>()->size = {3, 1};
+    tool.getComponent<BoxCollider2D>()->shapeChanged();
+    step();  // stays on a, enters b
+    EXPECT_EQ(names(), (Heard{"a+tool", "b+tool"}));
+    EXPECT_EQ(engine.physics().overlapCount(), 2u);
+    heard.clear();
+    engine.destroy(a);
+    engine.runFrameSeconds(0.001);  // no step: the destroy alone ends a's overlap
+    EXPECT_EQ(names(), (Heard{"b+tool"}));
+    EXPECT_EQ(std::exchange(heard, {}), (Heard{"tool.exit:a"}));
+    tool.transform().setLocalPosition({10, 0, 0});
+    EXPECT_EQ(step(), (Heard{"b.exit:tool", "tool.exit:b"}));
+    EXPECT_EQ(names(), Heard{});
+}
+
 }  // namespace
 }  // namespace spa

@@ -191,15 +191,36 @@ TEST(ClockTest, SixtyFramesOfASixtiethMakeExactlyOneSecond) {
     EXPECT_FLOAT_EQ(Time::realtimeSinceStartup(), 1.0f);
 }
 
+// Game code reads the clock of the engine that is current: a second engine made and gone
+// (a scene built aside, a test's own) hands the reading back to the first.
+TEST(ClockTest, TimeReadsTheCurrentEnginesClock) {
+    Engine outer;
+    outer.runFrameSeconds(1.0 / 60);
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 1.0f / 60);
+    {
+        Engine inner;
+        EXPECT_EQ(Time::deltaTime(), 0.0f);
+        inner.runFrameSeconds(1.0 / 30);
+        inner.runFrameSeconds(1.0 / 30);
+        EXPECT_FLOAT_EQ(Time::deltaTime(), 1.0f / 30);
+        EXPECT_EQ(Time::frameCount(), 2);
+        EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 1.0f / 30);
+    }
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 1.0f / 60);
+    EXPECT_EQ(Time::frameCount(), 1);
+    EXPECT_FLOAT_EQ(Time::time(), 1.0f / 60);
+}
+
 class StepProbe : public Component {
     SPA_COMPONENT(StepProbe, Component)
 public:
     int steps = 0;
-    float seen = 0;
+    float seen = 0, seenInUpdate = 0;
     void fixedUpdate() override {
         ++steps;
         seen = Time::deltaTime();
     }
+    void update() override { seenInUpdate = Time::deltaTime(); }
 };
 
 TEST(ClockTest, PhysicsStepsFollowScaledTimeAndReadTheFixedStep) {
@@ -214,6 +235,9 @@ TEST(ClockTest, PhysicsStepsFollowScaledTimeAndReadTheFixedStep) {
     Time::setTimeScale(2);
     for (int i = 0; i < 60; ++i) engine.runFrameSeconds(1.0 / 60);
     EXPECT_EQ(p.steps, 150);
+    EXPECT_FLOAT_EQ(p.seen, 0.02f);
+    EXPECT_FLOAT_EQ(p.seenInUpdate, 2.0f / 60);  // the frame's scaled time after the steps
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 2.0f / 60);
     EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 1.0f / 60);
 }
 
