@@ -489,6 +489,15 @@ struct Renderer::Impl {
         op.dstF = dst;
         op.bounds = outward(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
         op.sensitive = dst.w != static_cast<float>(op.src.w) || dst.h != static_cast<float>(op.src.h);
+        // The runs stand in for SDL's stretch and blend too (tinted or not), and for its copy of
+        // a stretched picture without blending where nothing modulates it.
+        if (direct && !inOverlay) {
+            auto it = runsOf.find(tex);
+            const bool plain = op.cr == 255 && op.cg == 255 && op.cb == 255 && op.ca == 255;
+            if (it != runsOf.end() && it->second->width() == tw && it->second->height() == th &&
+                (op.blend == SDL_BLENDMODE_BLEND || (op.blend == SDL_BLENDMODE_NONE && plain)))
+                op.runs = it->second;
+        }
         finishOp();
     }
     void emitGeometry(SDL_Texture* tex, const SDL_Vertex* vs, int n, const int* idx, int ni) {
@@ -582,9 +591,15 @@ struct Renderer::Impl {
         if (op.runs) {
             if (sdlQueued) SDL_RenderFlush(r);
             sdlQueued = false;
-            op.runs->blendOnto(direct, op.src, op.dst.x, op.dst.y, within ? cut(op.clip, *within) : op.clip,
-                               Uint32{op.ca} << 24 | Uint32{op.cr} << 16 | Uint32{op.cg} << 8 | op.cb);
-            return;
+            const SDL_Rect c = within ? cut(op.clip, *within) : op.clip;
+            const Uint32 mod = Uint32{op.ca} << 24 | Uint32{op.cr} << 16 | Uint32{op.cg} << 8 | op.cb;
+            if (op.kind != Op::CopyF) {
+                op.runs->blendOnto(direct, op.src, op.dst.x, op.dst.y, c, mod);
+                return;
+            }
+            if (op.runs->stretchOnto(direct, op.src, {op.dstF.x, op.dstF.y, op.dstF.w, op.dstF.h}, c, mod,
+                                     op.blend == SDL_BLENDMODE_BLEND))
+                return;
         }
         sdlQueued = true;
         if (op.tex) {
@@ -776,18 +791,25 @@ struct Renderer::Impl {
     }
 
     // The variant of `source` for drawing src at w x h in colour c, or null (then draw directly).
+    // It is made once the sprite has been drawn so for kSteadyFrames frames in a row: a sprite
+    // that breathes (a new size every frame, each size coming back twice a cycle) or fades makes
+    // none, where making one on each size's second request made a copy of the whole picture
+    // nearly every frame and held up to kMaxVariants of them.
     SDL_Texture* variant(std::vector<Variant>& list, SDL_Texture* source, const SDL_Rect& src, int w, int h,
                          SDL_Color c) {
         constexpr std::size_t kMaxVariants = 24;
         constexpr int kVariantsPerFrame = 32;
+        constexpr int kSteadyFrames = 4;
         constexpr int kMaxVariantSide = 2048;
         if (w <= 0 || h <= 0 || w > kMaxVariantSide || h > kMaxVariantSide) return nullptr;
         const Uint32 rgba = packColor(c);
         for (Variant& v : list)
             if (v.w == w && v.h == h && v.rgba == rgba && v.src.x == src.x && v.src.y == src.y && v.src.w == src.w &&
                 v.src.h == src.h) {
+                if (v.used + 1 == frame) ++v.seen;
+                else if (v.used != frame) v.seen = 1;
                 v.used = frame;
-                if (!v.tex && ++v.seen >= 2 && variantsThisFrame < kVariantsPerFrame) {
+                if (!v.tex && v.seen >= kSteadyFrames && variantsThisFrame < kVariantsPerFrame) {
                     makeVariant(source, v, c);
                     ++variantsThisFrame;
                 }
