@@ -10,9 +10,13 @@
 // per-pixel blitter, about five times slower) and a scaled one (SDL stretches into a new
 // temporary surface on every draw). So a texture keeps a few ready-made variants: stretched
 // to the whole-pixel size it is shown at and/or with its colour already multiplied in, made
-// on the second request (a fade or a one-off size makes none) by the same SDL stretch and
-// modulation the direct draw would use. A stretched variant is used only where SDL would
-// stretch the whole picture too (the copy lies inside the clip, or pokes out of the target).
+// once the sprite has been drawn so a few frames in a row (a fade or a breathing size makes
+// none) by the same SDL stretch and modulation the direct draw would use. A stretched variant
+// is used only where SDL would stretch the whole picture too (the copy lies inside the clip,
+// or pokes out of the target). On the headless surface a scaled copy without a variant (a
+// highlight that breathes, a picture cut by a scroll view's mask) is stretched from the
+// texture's pixel runs straight into the surface, as SDL would stretch it
+// (platform/pixel_runs.hpp), and a turned sprite that breathes is its turned copy, scaled.
 #include "platform/renderer.hpp"
 
 #include <SDL.h>
@@ -752,14 +756,18 @@ struct Renderer::Impl {
     // The turned copy of t for this draw, or null (then the caller maps the triangles itself).
     // A copy is made at once while few have been made from this texture lately; past that the
     // sprite is taken to be spinning (a new angle every frame, which copies would not repay)
-    // and an angle gets its copy only when it is asked for a second time.
+    // and an angle gets its copy only when it is asked for a second time. A copy at the same
+    // angle within kSizeTolerance of the size (w x h, pixels) serves too, drawn scaled, when the
+    // sprite grew or shrank alike both ways (a turned highlight that breathes): one copy, not
+    // one per size. The caller tells an exact copy from a scaled one by its w and h.
     // Only the software renderer needs them: a GPU turns a picture as fast as it copies one, so
     // there a copy would only hold memory (on a virtual display's GL, main memory).
-    Turned* turnedCopy(Tex& t, const SDL_Rect& src, int w, int h, double angle, bool flip) {
+    Turned* turnedCopy(Tex& t, const SDL_Rect& src, float w, float h, double angle, bool flip) {
         if (!software) return nullptr;
         constexpr std::size_t kRecentCopies = 16, kMaxTurned = 64;
         constexpr std::uint64_t kRecentFrames = 120;
         constexpr int kCopiesPerFrame = 48;
+        const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
         const int aq = static_cast<int>(std::lround(angle * 4));
         std::erase_if(t.turnedMade, [&](std::uint64_t f) { return f + kRecentFrames < frame; });
         auto make = [&](Turned& tr) {
@@ -768,20 +776,34 @@ struct Renderer::Impl {
             ++turnedThisFrame;
             t.turnedMade.push_back(frame);
         };
-        for (Turned& tr : t.turned)
-            if (tr.w == w && tr.h == h && tr.angle == aq && tr.flip == (flip ? 1 : 0) && tr.src.x == src.x &&
-                tr.src.y == src.y && tr.src.w == src.w && tr.src.h == src.h) {
-                tr.used = frame;
-                if (!tr.tex && ++tr.seen >= 2) make(tr);
-                return tr.tex ? &tr : nullptr;
+        Turned* best = nullptr;
+        float bestErr = kSizeTolerance;
+        for (Turned& tr : t.turned) {
+            if (tr.angle != aq || tr.flip != (flip ? 1 : 0) || tr.src.x != src.x || tr.src.y != src.y ||
+                tr.src.w != src.w || tr.src.h != src.h)
+                continue;
+            const bool exact = tr.w == iw && tr.h == ih;
+            const float sx = w / static_cast<float>(tr.w), sy = h / static_cast<float>(tr.h);
+            const float err = exact ? 0 : std::max(std::fabs(sx - 1), std::fabs(sy - 1));
+            // Scaled alike both ways: within a pixel over the picture.
+            const bool alike = exact || std::fabs(sx - sy) * (w + h) <= 2;
+            if (alike && err <= bestErr && (!best || err < bestErr || (tr.tex && !best->tex))) {
+                best = &tr;
+                bestErr = err;
             }
+        }
+        if (best) {
+            best->used = frame;
+            if (!best->tex && ++best->seen >= 2) make(*best);
+            if (best->tex || bestErr == 0) return best->tex ? best : nullptr;
+        }
         if (t.turned.size() >= kMaxTurned) {  // drop the least recently used
             auto oldest = std::min_element(t.turned.begin(), t.turned.end(),
                                            [](const Turned& a, const Turned& b) { return a.used < b.used; });
             dropTurned(*oldest);
             t.turned.erase(oldest);
         }
-        t.turned.push_back({src, w, h, aq, flip ? 1 : 0, 1, nullptr, 0, 0, frame, {}});
+        t.turned.push_back({src, iw, ih, aq, flip ? 1 : 0, 1, nullptr, 0, 0, frame, {}});
         if (t.turnedMade.size() < kRecentCopies) make(t.turned.back());
         return t.turned.back().tex ? &t.turned.back() : nullptr;
     }
@@ -1191,7 +1213,15 @@ struct Renderer::Impl {
             // the quad's triangles mapped straight onto the target (the software renderer's own
             // rotation makes three temporary surfaces per draw).
             const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
-            if (Turned* tr = from ? turnedCopy(*from, src, iw, ih, angle, flip) : nullptr) {
+            if (Turned* tr = from ? turnedCopy(*from, src, w, h, angle, flip) : nullptr) {
+                if (tr->w != iw || tr->h != ih) {
+                    // A copy made at a size near this one: its box scaled as the sprite is.
+                    const float sx = w / static_cast<float>(tr->w), sy = h / static_cast<float>(tr->h);
+                    const float bw = static_cast<float>(tr->bw) * sx, bh = static_cast<float>(tr->bh) * sy;
+                    setTextureState(tr->tex, c, false);
+                    emitCopyF(tr->tex, nullptr, SDL_FRect{mid.x - bw / 2, mid.y - bh / 2, bw, bh});
+                    return;
+                }
                 const SDL_Rect dst{static_cast<int>(std::lround(mid.x - static_cast<float>(tr->bw) / 2)),
                                    static_cast<int>(std::lround(mid.y - static_cast<float>(tr->bh) / 2)), tr->bw, tr->bh};
                 const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
