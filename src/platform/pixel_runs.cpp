@@ -348,6 +348,44 @@ void PixelRuns::stretchPart(SDL_Surface* dst, const SDL_Rect& src, int w, int h,
     }
 }
 
+bool PixelRuns::fillOnto(SDL_Surface* dst, const FRect& to, const SDL_Rect& clip, std::uint32_t argb) {
+    if (!dst || !dst->format || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst)) return false;
+    constexpr float kFar = 1 << 24;
+    for (float v : {to.x, to.y, to.w, to.h})
+        if (!(std::fabs(v) < kFar)) return false;
+    // The software renderer's whole pixels for a float rectangle: cut towards zero, at least one.
+    const int x = static_cast<int>(to.x), y = static_cast<int>(to.y);
+    const int w = std::max(static_cast<int>(to.w), 1), h = std::max(static_cast<int>(to.h), 1);
+    const int x0 = std::max({x, clip.x, 0}), y0 = std::max({y, clip.y, 0});
+    const int x1 = std::min({x + w, clip.x + clip.w, dst->w}), y1 = std::min({y + h, clip.y + clip.h, dst->h});
+    if (clip.w <= 0 || clip.h <= 0 || x1 <= x0 || y1 <= y0) return true;
+    const std::uint32_t a = argb >> 24, na = 255 - a;
+    const std::uint32_t r = ((argb >> 16) & 255) * a / 255, g = ((argb >> 8) & 255) * a / 255, b = (argb & 255) * a / 255;
+    for (int yy = y0; yy < y1; ++yy) {
+        auto* d = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(dst->pixels) + yy * dst->pitch);
+        int i = x0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+        const __m128i inv = _mm_set1_epi16(static_cast<short>(na));
+        const __m128i add = _mm_set_epi16(static_cast<short>(a), static_cast<short>(r), static_cast<short>(g), static_cast<short>(b),
+                                          static_cast<short>(a), static_cast<short>(r), static_cast<short>(g), static_cast<short>(b));
+        auto div255 = [&](__m128i v) { return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8); };
+        for (; i + 4 <= x1; i += 4) {
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i lo = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), inv)), add);
+            const __m128i hi = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), inv)), add);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; i < x1; ++i) {
+            const std::uint32_t q = d[i];
+            d[i] = ((a + na * (q >> 24) / 255) << 24) | ((r + na * ((q >> 16) & 255) / 255) << 16) |
+                   ((g + na * ((q >> 8) & 255) / 255) << 8) | (b + na * (q & 255) / 255);
+        }
+    }
+    return true;
+}
+
 bool PixelRuns::stretchOnto(SDL_Surface* dst, const SDL_Rect& src, const FRect& to, const SDL_Rect& clip,
                             std::uint32_t mod, bool blend) const {
     if (!dst || !dst->format || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst)) return false;

@@ -53,6 +53,14 @@ public:
     bool stretchOnto(SDL_Surface* dst, const SDL_Rect& src, const FRect& to, const SDL_Rect& clip,
                      std::uint32_t mod = 0xFFFFFFFFu, bool blend = true) const;
 
+    // What SDL's software renderer draws for SDL_RenderFillRectF of `to` with a blended
+    // colour (0xAARRGGBB) and `clip` set: the colour premultiplied, then c + d * (255 - a) / 255
+    // per channel (SDL's own formula), on the whole pixels the rectangle lands on. About eight
+    // times faster than SDL's fill, which a translucent panel over the whole screen (a popup's
+    // dimming) showed: 14 ms a frame for two at 2340 x 1080. False when the rectangle is not
+    // finite (then SDL draws it).
+    static bool fillOnto(SDL_Surface* dst, const FRect& to, const SDL_Rect& clip, std::uint32_t argb);
+
     int width() const { return w_; }
     int height() const { return h_; }
     std::size_t bytes() const { return px_.size() * 4 + runs_.size() * sizeof(Run) + rowStart_.size() * 4; }

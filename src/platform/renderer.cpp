@@ -605,6 +605,18 @@ struct Renderer::Impl {
                                      op.blend == SDL_BLENDMODE_BLEND))
                 return;
         }
+        if ((op.kind == Op::Fill || op.kind == Op::FillF) && op.blend == SDL_BLENDMODE_BLEND && direct && !inOverlay) {
+            // A translucent fill straight into the surface, as SDL fills it (a popup's dimming).
+            if (sdlQueued) SDL_RenderFlush(r);
+            sdlQueued = false;
+            const PixelRuns::FRect to = op.kind == Op::Fill
+                                            ? PixelRuns::FRect{static_cast<float>(op.dst.x), static_cast<float>(op.dst.y),
+                                                               static_cast<float>(op.dst.w), static_cast<float>(op.dst.h)}
+                                            : PixelRuns::FRect{op.dstF.x, op.dstF.y, op.dstF.w, op.dstF.h};
+            if (PixelRuns::fillOnto(direct, to, within ? cut(op.clip, *within) : op.clip,
+                                    Uint32{op.ca} << 24 | Uint32{op.cr} << 16 | Uint32{op.cg} << 8 | op.cb))
+                return;
+        }
         sdlQueued = true;
         if (op.tex) {
             SDL_SetTextureColorMod(op.tex, op.cr, op.cg, op.cb);

@@ -175,6 +175,49 @@ TEST(PixelRuns, StretchesAsSdlsSoftwareRendererDrawsAScaledCopy) {
     SDL_FreeSurface(pic);
 }
 
+// A blended fill as SDL's software renderer draws it (SDL_RenderFillRectF), every alpha over
+// every background, on float rectangles (slivers too) and through a clip.
+TEST(PixelRuns, FillsAsSdlsSoftwareRendererFillsABlendedRectangle) {
+    struct Case {
+        const char* what;
+        PixelRuns::FRect to;
+        SDL_Rect clip;
+    };
+    const Case cases[] = {
+        {"the whole target", {0, 0, 256 * 4, 256}, {0, 0, 256 * 4, 256}},
+        {"on fractions of pixels", {3.7f, -2.5f, 600.2f, 100.9f}, {0, 0, 256 * 4, 256}},
+        {"clipped", {-20, 10, 2000, 300}, {33, 40, 500, 90}},
+        {"a sliver", {10.5f, 10.5f, 0.4f, 50}, {0, 0, 256 * 4, 256}},
+        {"off the target", {2000, 10, 50, 50}, {0, 0, 256 * 4, 256}},
+    };
+    const std::uint32_t colours[] = {0x80201020u, 0x5B3A55u, 0xFFFFF6ECu, 0x01FFFFFFu, 0xC8000000u};
+    for (const Case& c : cases)
+        for (const std::uint32_t colour : colours) {
+            SDL_Surface* ours = argb(256 * 4, 256);
+            SDL_Surface* sdls = argb(256 * 4, 256);
+            for (int y = 0; y < 256; ++y)
+                for (int i = 0; i < 256 * 4; ++i) {
+                    const std::uint32_t d = static_cast<std::uint32_t>(i % 256);
+                    at(ours, i, y) = at(sdls, i, y) = static_cast<std::uint32_t>(y) << 24 | d << 16 | (d ^ 0xc3) << 8 | (255 - d);
+                }
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(sdls);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(r, (colour >> 16) & 255, (colour >> 8) & 255, colour & 255, colour >> 24);
+            SDL_RenderSetClipRect(r, &c.clip);
+            const SDL_FRect to{c.to.x, c.to.y, c.to.w, c.to.h};
+            SDL_RenderFillRectF(r, &to);
+            SDL_RenderFlush(r);
+            ASSERT_TRUE(PixelRuns::fillOnto(ours, c.to, c.clip, colour));
+            int differ = 0;
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256 * 4; ++x) differ += at(ours, x, y) != at(sdls, x, y) ? 1 : 0;
+            EXPECT_EQ(differ, 0) << c.what << " " << std::hex << colour;
+            SDL_DestroyRenderer(r);
+            SDL_FreeSurface(ours);
+            SDL_FreeSurface(sdls);
+        }
+}
+
 TEST(PixelRuns, OnlyArgbPicturesAndTargets) {
     SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24);
     EXPECT_EQ(PixelRuns::of(rgb), nullptr);

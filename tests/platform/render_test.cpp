@@ -382,6 +382,7 @@ TEST_F(RenderTest, CopiesStraightIntoTheSurfaceGiveTheSamePixelsAsSdlsBlitter) {
     glow.addComponent<RectTransform>().sizeDelta = {44, 44};
     glow.addComponent<Image>().sprite = "disc";
     glow.getComponent<Image>()->color = {1, 1, 1, 0.8f};
+    ui<Image>("Dim", {10.3f, -5.6f}, {90.5f, 40.2f}).color = {0.2f, 0.1f, 0.25f, 0.45f};  // a translucent fill
     Text& title = ui<Text>("Title", {0, 20}, {150, 30});
     title.text = "Spa Day 123";
     title.fontSize = 18;
