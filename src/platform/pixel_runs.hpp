@@ -17,6 +17,7 @@
 // shows and only where the picture is not transparent (the rows' runs say where), straight
 // into the target, with the renderer's own rules for where a float rectangle lands and how
 // a clip cuts it; tests/platform/pixel_runs_test.cpp holds it against SDL_RenderCopyF.
+// And blended fills (fillOnto), which need no picture, the same way against SDL_RenderFillRectF.
 //
 // Not turned, ARGB8888 both ways.
 #pragma once

@@ -16,7 +16,8 @@
 // or pokes out of the target). On the headless surface a scaled copy without a variant (a
 // highlight that breathes, a picture cut by a scroll view's mask) is stretched from the
 // texture's pixel runs straight into the surface, as SDL would stretch it
-// (platform/pixel_runs.hpp), and a turned sprite that breathes is its turned copy, scaled.
+// (platform/pixel_runs.hpp), a translucent fill is blended there with SDL's formula, and a
+// turned sprite that breathes is its turned copy, scaled.
 #include "platform/renderer.hpp"
 
 #include <SDL.h>
@@ -825,23 +826,24 @@ struct Renderer::Impl {
     }
 
     // The variant of `source` for drawing src at w x h in colour c, or null (then draw directly).
-    // It is made once the sprite has been drawn so for kSteadyFrames frames in a row: a sprite
-    // that breathes (a new size every frame, each size coming back twice a cycle) or fades makes
-    // none, where making one on each size's second request made a copy of the whole picture
-    // nearly every frame and held up to kMaxVariants of them.
+    // It is made once the sprite has been drawn so in kSteadyFrames frames, each within
+    // kRecurFrames of the last (a sprite that holds still, or flickers between two whole-pixel
+    // sizes): a sprite that breathes (a new size every frame, each size coming back twice a
+    // cycle) or fades makes none, where making one on each size's second request made a copy of
+    // the whole picture nearly every frame and held up to kMaxVariants of them.
     SDL_Texture* variant(std::vector<Variant>& list, SDL_Texture* source, const SDL_Rect& src, int w, int h,
                          SDL_Color c) {
         constexpr std::size_t kMaxVariants = 24;
         constexpr int kVariantsPerFrame = 32;
         constexpr int kSteadyFrames = 4;
+        constexpr std::uint64_t kRecurFrames = 2;  // a size that comes back every other frame holds still too
         constexpr int kMaxVariantSide = 2048;
         if (w <= 0 || h <= 0 || w > kMaxVariantSide || h > kMaxVariantSide) return nullptr;
         const Uint32 rgba = packColor(c);
         for (Variant& v : list)
             if (v.w == w && v.h == h && v.rgba == rgba && v.src.x == src.x && v.src.y == src.y && v.src.w == src.w &&
                 v.src.h == src.h) {
-                if (v.used + 1 == frame) ++v.seen;
-                else if (v.used != frame) v.seen = 1;
+                if (v.used != frame) v.seen = v.used + kRecurFrames >= frame ? v.seen + 1 : 1;
                 v.used = frame;
                 if (!v.tex && v.seen >= kSteadyFrames && variantsThisFrame < kVariantsPerFrame) {
                     makeVariant(source, v, c);
