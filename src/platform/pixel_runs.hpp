@@ -56,9 +56,10 @@ public:
 
     // What SDL's software renderer draws for SDL_RenderFillRectF of `to` with a blended
     // colour (0xAARRGGBB) and `clip` set: the colour premultiplied, then c + d * (255 - a) / 255
-    // per channel (SDL's own formula), on the whole pixels the rectangle lands on. About eight
-    // times faster than SDL's fill, which a translucent panel over the whole screen (a popup's
-    // dimming) showed: 14 ms a frame for two at 2340 x 1080. False when the rectangle is not
+    // per channel (SDL's own formula), on the whole pixels the rectangle lands on. About seven
+    // times faster than SDL's fill (1.0 against 7.3 ms for the whole of a 2340 x 1080 screen),
+    // which a translucent panel over the whole screen (a popup's dimming) showed: 14 ms a frame
+    // for two. False when the rectangle is not
     // finite (then SDL draws it).
     static bool fillOnto(SDL_Surface* dst, const FRect& to, const SDL_Rect& clip, std::uint32_t argb);
 
