@@ -11,6 +11,10 @@
 //           third of them spinning every frame. Not a target; it shows where the time goes
 //           (the software renderer's blending and turning, pixel by pixel).
 //
+// A third argument 1 draws as the headless front-end does: copies straight into the surface
+// from each texture's pixel runs, scaled ones stretched there (platform/pixel_runs.hpp); 0 is
+// SDL's own blitter, as the window draws.
+//
 // Counters: ms_per_frame; texture_hit_rate over every sprite draw of the run (the first frame
 // makes the textures, the rest should all hit); svg_rasters = SVG rasterisations in the whole
 // run, which must equal the distinct (sprite, size) pairs the scene shows (distinct_sizes).
@@ -110,10 +114,12 @@ void BM_DrawFrame(benchmark::State& state) {
     spdlog::set_level(spdlog::level::err);
     const int count = static_cast<int>(state.range(0));
     Scene scene(count, state.range(1) != 0);
-    state.SetLabel(state.range(1) ? "dense" : "game");
+    const bool direct = state.range(2) != 0;
+    state.SetLabel(std::string(state.range(1) ? "dense" : "game") + (direct ? ", into the surface" : ""));
     Target target;
     RendererOptions o;
     o.contentDir = SPA_SOURCE_CONTENT;
+    if (direct) o.surface = target.surface;
     Renderer renderer(target.sdl, o);
     const SDL_Rect area{0, 0, 1280, 720};
     int frame = 0;
@@ -140,7 +146,7 @@ void BM_DrawFrame(benchmark::State& state) {
     state.counters["distinct_sizes"] = static_cast<double>(scene.distinctSizes);
     state.counters["sprites_drawn"] = s.sprites;
 }
-BENCHMARK(BM_DrawFrame)->Args({300, 0})->Args({300, 1})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DrawFrame)->ArgsProduct({{300}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -11,7 +11,15 @@
 // SDL's general blend instead: the source modulated and premultiplied, each step divided by
 // 255, then s + d * (255 - a) / 255 (tests/platform/pixel_runs_test.cpp holds both against SDL).
 //
-// Only unscaled copies, not turned, ARGB8888 both ways.
+// Scaled copies too (stretchOnto): the software renderer stretches a scaled copy into a new
+// picture of the size it is shown at (SDL_SoftStretchLinear: bilinear, 7-bit weights, one
+// rounding at the end) and blends that. The same stretch is worked out here only where it
+// shows and only where the picture is not transparent (the rows' runs say where), straight
+// into the target, with the renderer's own rules for where a float rectangle lands and how
+// a clip cuts it; tests/platform/pixel_runs_test.cpp holds it against SDL_RenderCopyF.
+// And blended fills (fillOnto), which need no picture, the same way against SDL_RenderFillRectF.
+//
+// Not turned, ARGB8888 both ways.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +41,37 @@ public:
     void blendOnto(SDL_Surface* dst, const SDL_Rect& src, int x, int y, const SDL_Rect& clip,
                    std::uint32_t mod = 0xFFFFFFFFu) const;
 
+    // What SDL's software renderer draws for SDL_RenderCopyF of the src rectangle onto `to`
+    // (target pixels) with `clip` set, the picture's scale mode linear: stretched to the
+    // whole pixels the rectangle lands on, blended (or with `blend` false copied, which SDL
+    // does only without a modulation: then `mod` must be all ones). The clip matters as it
+    // does to SDL: a copy inside the target that the clip cuts is stretched from the part of
+    // the picture that shows. False (nothing drawn) when this cannot stand in for SDL: the
+    // src rectangle outside the picture, a copy not scaled, a modulated copy without blending.
+    struct FRect {
+        float x, y, w, h;
+    };
+    bool stretchOnto(SDL_Surface* dst, const SDL_Rect& src, const FRect& to, const SDL_Rect& clip,
+                     std::uint32_t mod = 0xFFFFFFFFu, bool blend = true) const;
+
+    // What SDL's software renderer draws for SDL_RenderFillRectF of `to` with a blended
+    // colour (0xAARRGGBB) and `clip` set: the colour premultiplied, then c + d * (255 - a) / 255
+    // per channel (SDL's own formula), on the whole pixels the rectangle lands on. About seven
+    // times faster than SDL's fill (1.0 against 7.3 ms for the whole of a 2340 x 1080 screen),
+    // which a translucent panel over the whole screen (a popup's dimming) showed: 14 ms a frame
+    // for two. False when the rectangle is not
+    // finite (then SDL draws it).
+    static bool fillOnto(SDL_Surface* dst, const FRect& to, const SDL_Rect& clip, std::uint32_t argb);
+
     int width() const { return w_; }
     int height() const { return h_; }
     std::size_t bytes() const { return px_.size() * 4 + runs_.size() * sizeof(Run) + rowStart_.size() * 4; }
 
 private:
+    // The src rectangle stretched to w x h, the part at [ox0, ox1) x [oy0, oy1) of that
+    // picture put with the picture's top-left at (x, y).
+    void stretchPart(SDL_Surface* dst, const SDL_Rect& src, int w, int h, int x, int y, int ox0, int oy0, int ox1,
+                     int oy1, std::uint32_t mod, bool blend) const;
     struct Run {
         std::uint16_t x, n;  // first pixel, length
         bool opaque;         // all 255 (copied), else all translucent (blended)

@@ -10,9 +10,14 @@
 // per-pixel blitter, about five times slower) and a scaled one (SDL stretches into a new
 // temporary surface on every draw). So a texture keeps a few ready-made variants: stretched
 // to the whole-pixel size it is shown at and/or with its colour already multiplied in, made
-// on the second request (a fade or a one-off size makes none) by the same SDL stretch and
-// modulation the direct draw would use. A stretched variant is used only where SDL would
-// stretch the whole picture too (the copy lies inside the clip, or pokes out of the target).
+// once the sprite has been drawn so a few frames in a row (a fade or a breathing size makes
+// none) by the same SDL stretch and modulation the direct draw would use. A stretched variant
+// is used only where SDL would stretch the whole picture too (the copy lies inside the clip,
+// or pokes out of the target). On the headless surface a scaled copy without a variant (a
+// highlight that breathes, a picture cut by a scroll view's mask) is stretched from the
+// texture's pixel runs straight into the surface, as SDL would stretch it
+// (platform/pixel_runs.hpp), a translucent fill is blended there with SDL's formula, and a
+// turned sprite that breathes is its turned copy, scaled.
 #include "platform/renderer.hpp"
 
 #include <SDL.h>
@@ -489,6 +494,15 @@ struct Renderer::Impl {
         op.dstF = dst;
         op.bounds = outward(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
         op.sensitive = dst.w != static_cast<float>(op.src.w) || dst.h != static_cast<float>(op.src.h);
+        // The runs stand in for SDL's stretch and blend too (tinted or not), and for its copy of
+        // a stretched picture without blending where nothing modulates it.
+        if (direct && !inOverlay) {
+            auto it = runsOf.find(tex);
+            const bool plain = op.cr == 255 && op.cg == 255 && op.cb == 255 && op.ca == 255;
+            if (it != runsOf.end() && it->second->width() == tw && it->second->height() == th &&
+                (op.blend == SDL_BLENDMODE_BLEND || (op.blend == SDL_BLENDMODE_NONE && plain)))
+                op.runs = it->second;
+        }
         finishOp();
     }
     void emitGeometry(SDL_Texture* tex, const SDL_Vertex* vs, int n, const int* idx, int ni) {
@@ -582,9 +596,27 @@ struct Renderer::Impl {
         if (op.runs) {
             if (sdlQueued) SDL_RenderFlush(r);
             sdlQueued = false;
-            op.runs->blendOnto(direct, op.src, op.dst.x, op.dst.y, within ? cut(op.clip, *within) : op.clip,
-                               Uint32{op.ca} << 24 | Uint32{op.cr} << 16 | Uint32{op.cg} << 8 | op.cb);
-            return;
+            const SDL_Rect c = within ? cut(op.clip, *within) : op.clip;
+            const Uint32 mod = Uint32{op.ca} << 24 | Uint32{op.cr} << 16 | Uint32{op.cg} << 8 | op.cb;
+            if (op.kind != Op::CopyF) {
+                op.runs->blendOnto(direct, op.src, op.dst.x, op.dst.y, c, mod);
+                return;
+            }
+            if (op.runs->stretchOnto(direct, op.src, {op.dstF.x, op.dstF.y, op.dstF.w, op.dstF.h}, c, mod,
+                                     op.blend == SDL_BLENDMODE_BLEND))
+                return;
+        }
+        if ((op.kind == Op::Fill || op.kind == Op::FillF) && op.blend == SDL_BLENDMODE_BLEND && direct && !inOverlay) {
+            // A translucent fill straight into the surface, as SDL fills it (a popup's dimming).
+            if (sdlQueued) SDL_RenderFlush(r);
+            sdlQueued = false;
+            const PixelRuns::FRect to = op.kind == Op::Fill
+                                            ? PixelRuns::FRect{static_cast<float>(op.dst.x), static_cast<float>(op.dst.y),
+                                                               static_cast<float>(op.dst.w), static_cast<float>(op.dst.h)}
+                                            : PixelRuns::FRect{op.dstF.x, op.dstF.y, op.dstF.w, op.dstF.h};
+            if (PixelRuns::fillOnto(direct, to, within ? cut(op.clip, *within) : op.clip,
+                                    Uint32{op.ca} << 24 | Uint32{op.cr} << 16 | Uint32{op.cg} << 8 | op.cb))
+                return;
         }
         sdlQueued = true;
         if (op.tex) {
@@ -737,14 +769,18 @@ struct Renderer::Impl {
     // The turned copy of t for this draw, or null (then the caller maps the triangles itself).
     // A copy is made at once while few have been made from this texture lately; past that the
     // sprite is taken to be spinning (a new angle every frame, which copies would not repay)
-    // and an angle gets its copy only when it is asked for a second time.
+    // and an angle gets its copy only when it is asked for a second time. A copy at the same
+    // angle within kSizeTolerance of the size (w x h, pixels) serves too, drawn scaled, when the
+    // sprite grew or shrank alike both ways (a turned highlight that breathes): one copy, not
+    // one per size. The caller tells an exact copy from a scaled one by its w and h.
     // Only the software renderer needs them: a GPU turns a picture as fast as it copies one, so
     // there a copy would only hold memory (on a virtual display's GL, main memory).
-    Turned* turnedCopy(Tex& t, const SDL_Rect& src, int w, int h, double angle, bool flip) {
+    Turned* turnedCopy(Tex& t, const SDL_Rect& src, float w, float h, double angle, bool flip) {
         if (!software) return nullptr;
         constexpr std::size_t kRecentCopies = 16, kMaxTurned = 64;
         constexpr std::uint64_t kRecentFrames = 120;
         constexpr int kCopiesPerFrame = 48;
+        const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
         const int aq = static_cast<int>(std::lround(angle * 4));
         std::erase_if(t.turnedMade, [&](std::uint64_t f) { return f + kRecentFrames < frame; });
         auto make = [&](Turned& tr) {
@@ -753,20 +789,34 @@ struct Renderer::Impl {
             ++turnedThisFrame;
             t.turnedMade.push_back(frame);
         };
-        for (Turned& tr : t.turned)
-            if (tr.w == w && tr.h == h && tr.angle == aq && tr.flip == (flip ? 1 : 0) && tr.src.x == src.x &&
-                tr.src.y == src.y && tr.src.w == src.w && tr.src.h == src.h) {
-                tr.used = frame;
-                if (!tr.tex && ++tr.seen >= 2) make(tr);
-                return tr.tex ? &tr : nullptr;
+        Turned* best = nullptr;
+        float bestErr = kSizeTolerance;
+        for (Turned& tr : t.turned) {
+            if (tr.angle != aq || tr.flip != (flip ? 1 : 0) || tr.src.x != src.x || tr.src.y != src.y ||
+                tr.src.w != src.w || tr.src.h != src.h)
+                continue;
+            const bool exact = tr.w == iw && tr.h == ih;
+            const float sx = w / static_cast<float>(tr.w), sy = h / static_cast<float>(tr.h);
+            const float err = exact ? 0 : std::max(std::fabs(sx - 1), std::fabs(sy - 1));
+            // Scaled alike both ways: within a pixel over the picture.
+            const bool alike = exact || std::fabs(sx - sy) * (w + h) <= 2;
+            if (alike && err <= bestErr && (!best || err < bestErr || (tr.tex && !best->tex))) {
+                best = &tr;
+                bestErr = err;
             }
+        }
+        if (best) {
+            best->used = frame;
+            if (!best->tex && ++best->seen >= 2) make(*best);
+            if (best->tex || bestErr == 0) return best->tex ? best : nullptr;
+        }
         if (t.turned.size() >= kMaxTurned) {  // drop the least recently used
             auto oldest = std::min_element(t.turned.begin(), t.turned.end(),
                                            [](const Turned& a, const Turned& b) { return a.used < b.used; });
             dropTurned(*oldest);
             t.turned.erase(oldest);
         }
-        t.turned.push_back({src, w, h, aq, flip ? 1 : 0, 1, nullptr, 0, 0, frame, {}});
+        t.turned.push_back({src, iw, ih, aq, flip ? 1 : 0, 1, nullptr, 0, 0, frame, {}});
         if (t.turnedMade.size() < kRecentCopies) make(t.turned.back());
         return t.turned.back().tex ? &t.turned.back() : nullptr;
     }
@@ -776,18 +826,26 @@ struct Renderer::Impl {
     }
 
     // The variant of `source` for drawing src at w x h in colour c, or null (then draw directly).
+    // It is made once the sprite has been drawn so in kSteadyFrames frames, each within
+    // kRecurFrames of the last (a sprite that holds still, or flickers between two whole-pixel
+    // sizes): a sprite that breathes (a new size every frame, each size coming back twice a
+    // cycle) or fades makes none, where making one on each size's second request made a copy of
+    // the whole picture nearly every frame and held up to kMaxVariants of them.
     SDL_Texture* variant(std::vector<Variant>& list, SDL_Texture* source, const SDL_Rect& src, int w, int h,
                          SDL_Color c) {
         constexpr std::size_t kMaxVariants = 24;
         constexpr int kVariantsPerFrame = 32;
+        constexpr int kSteadyFrames = 4;
+        constexpr std::uint64_t kRecurFrames = 2;  // a size that comes back every other frame holds still too
         constexpr int kMaxVariantSide = 2048;
         if (w <= 0 || h <= 0 || w > kMaxVariantSide || h > kMaxVariantSide) return nullptr;
         const Uint32 rgba = packColor(c);
         for (Variant& v : list)
             if (v.w == w && v.h == h && v.rgba == rgba && v.src.x == src.x && v.src.y == src.y && v.src.w == src.w &&
                 v.src.h == src.h) {
+                if (v.used != frame) v.seen = v.used + kRecurFrames >= frame ? v.seen + 1 : 1;
                 v.used = frame;
-                if (!v.tex && ++v.seen >= 2 && variantsThisFrame < kVariantsPerFrame) {
+                if (!v.tex && v.seen >= kSteadyFrames && variantsThisFrame < kVariantsPerFrame) {
                     makeVariant(source, v, c);
                     ++variantsThisFrame;
                 }
@@ -1169,7 +1227,15 @@ struct Renderer::Impl {
             // the quad's triangles mapped straight onto the target (the software renderer's own
             // rotation makes three temporary surfaces per draw).
             const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
-            if (Turned* tr = from ? turnedCopy(*from, src, iw, ih, angle, flip) : nullptr) {
+            if (Turned* tr = from ? turnedCopy(*from, src, w, h, angle, flip) : nullptr) {
+                if (tr->w != iw || tr->h != ih) {
+                    // A copy made at a size near this one: its box scaled as the sprite is.
+                    const float sx = w / static_cast<float>(tr->w), sy = h / static_cast<float>(tr->h);
+                    const float bw = static_cast<float>(tr->bw) * sx, bh = static_cast<float>(tr->bh) * sy;
+                    setTextureState(tr->tex, c, false);
+                    emitCopyF(tr->tex, nullptr, SDL_FRect{mid.x - bw / 2, mid.y - bh / 2, bw, bh});
+                    return;
+                }
                 const SDL_Rect dst{static_cast<int>(std::lround(mid.x - static_cast<float>(tr->bw) / 2)),
                                    static_cast<int>(std::lround(mid.y - static_cast<float>(tr->bh) / 2)), tr->bw, tr->bh};
                 const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;

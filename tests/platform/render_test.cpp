@@ -369,6 +369,20 @@ TEST_F(RenderTest, CopiesStraightIntoTheSurfaceGiveTheSamePixelsAsSdlsBlitter) {
     sprite("disc", {7.5f, 4}, {4, 4});                      // over the top right corner
     sprite("disc", {0.5f, -2}, {3.3f, 2.1f}, 2);              // stretched
     sprite("arrow", {3, -1}, {6, 3}).transform().setLocalEulerAngles({0, 0, 30});
+    // Breathing: a new size every frame, drawn scaled from the texture of the first (turned
+    // too, and a picture in a mask that cuts it, tinted).
+    SpriteRenderer& breathing = sprite("disc", {-6, -3}, {2.5f, 2.5f});
+    SpriteRenderer& turning = sprite("arrow", {5, 2.5f}, {4, 2});
+    turning.transform().setLocalEulerAngles({0, 0, -18});
+    turning.color = {1, 0.9f, 0.8f, 0.9f};
+    Image& window = ui<Image>("Window", {-40, -20}, {40, 26});
+    window.color = {0.2f, 0.6f, 0.9f, 1};
+    window.gameObject().addComponent<RectMask2D>();
+    GameObject& glow = engine.createObject("Glow", &window.gameObject());
+    glow.addComponent<RectTransform>().sizeDelta = {44, 44};
+    glow.addComponent<Image>().sprite = "disc";
+    glow.getComponent<Image>()->color = {1, 1, 1, 0.8f};
+    ui<Image>("Dim", {10.3f, -5.6f}, {90.5f, 40.2f}).color = {0.2f, 0.1f, 0.25f, 0.45f};  // a translucent fill
     Text& title = ui<Text>("Title", {0, 20}, {150, 30});
     title.text = "Spa Day 123";
     title.fontSize = 18;
@@ -379,7 +393,12 @@ TEST_F(RenderTest, CopiesStraightIntoTheSurfaceGiveTheSamePixelsAsSdlsBlitter) {
         o.surface = direct ? surface : nullptr;
         makeRenderer(o);
         std::vector<std::vector<Uint32>> shots;
-        for (int i = 0; i < 3; ++i) {  // copies of a sprite are made on its second frame
+        for (int i = 0; i < 6; ++i) {  // copies of a sprite are made once it has held still a few frames
+            const float k = 1 + 0.015f * static_cast<float>(i);
+            breathing.transform().setLocalScale({k, k, 1});
+            turning.transform().setLocalScale({k, k, 1});
+            glow.transform().setLocalScale({k, k, 1});
+            glow.transform().setLocalPosition({0.7f * static_cast<float>(i), 0, 0});
             draw();
             shots.emplace_back(static_cast<const Uint32*>(surface->pixels),
                                static_cast<const Uint32*>(surface->pixels) + kW * kH);
@@ -734,8 +753,7 @@ TEST_F(RenderTest, PartialRedrawsMatchWholeFramesAndDrawOnlyWhatChanged) {
         SDL_RenderFlush(sdl);
     };
     frames(1);
-    drawn();
-    drawn();
+    for (int i = 0; i < 5; ++i) drawn();  // copies of sprites that hold still are made by then
     const struct {
         const char* what;
         std::function<void()> change;
