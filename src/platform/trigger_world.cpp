@@ -2,16 +2,26 @@
 // b2TestOverlap as the exact test, with no b2World (no bodies, no solver, no contacts).
 //
 // Why it is built so:
-// - Shapes are baked into Box2D shapes once, when they are added or moved, with identity
-//   transforms from then on. Polygon skins (m_radius) are set to zero so that overlap means
-//   the geometry the artist drew, not 0.01 more.
+// - Shapes are baked once, when they are added or moved, into a compact world-space form of
+//   our own (a circle, or a convex polygon's vertices and normals), with identity transforms
+//   from then on. Box2D's shape objects (a vtable and room for eight vertices, whatever the
+//   kind) are made from it only for the rare test handed to b2TestOverlap and for pointer
+//   picks, with no skin (m_radius 0), so that overlap means the geometry the artist drew, not
+//   0.01 more. Boxes are Box2D's own SetAsBox vertices.
 // - Polygons are never handed to b2PolygonShape::Set: it asserts (or quietly makes a box) on
 //   input it cannot use. The hull is computed here, with the same welding distance Box2D
 //   uses, and the shape's members are filled directly, so bad content is refused by a return
 //   value instead of a crash.
-// - Proxies live in slots reused through a free list; the tree stores the slot index. A
+// - Proxies live in slots reused through a free list; the trees store the slot index. A
 //   removed proxy's slot stays reserved until the next step has retired its pairs, so an add
-//   in the same step can never land in it and mix up ids. Ids themselves only grow.
+//   in the same step can never land in it and mix up ids. Ids themselves only grow. A handle
+//   (id and slot) moves an area without the id's hash lookup; it holds only while the slot
+//   still holds that id.
+// - Two trees: placed areas in one, moving ones in another. A drag rebuilds its area's fat
+//   box every few steps, which among a few dozen moving areas costs a fraction of what it
+//   costs among hundreds of targets; a placed area looks for partners only among the moving
+//   ones (two placed areas never pair), a moving one in both. An area that becomes a moving
+//   one is rebuilt in the moving tree.
 // - Candidates as in Box2D's broadphase: the tree holds fat boxes (0.1 wider, stretched
 //   ahead of the motion), and a pair is kept as a candidate from the step its fat boxes
 //   first overlap until they no longer do. Only a proxy that left its fat box (or was added,
@@ -27,7 +37,9 @@
 //   distance (or overlap depth) of the two shapes; each proxy sums how far its shape moved
 //   (no point of it moved further), and a pair whose two shapes together moved less than
 //   its bound since its test keeps its answer untested: no point came near enough to touch,
-//   or to part.
+//   or to part. That one comparison of two sums is all most candidates cost a step; the
+//   travels sit in a dense array of their own, and a removed area's is infinite, so its
+//   pairs are tested (and dropped) at the next step.
 // - Candidates are kept sorted by (a << 32 | b); keeping, finding and diffing are one merge
 //   of sorted runs, which gives the documented event order without any hash-map iteration.
 #include "platform/trigger_world.hpp"
@@ -38,6 +50,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -76,26 +89,53 @@ float roundingMargin(const b2AABB& box) {
     return 40 * b2_epsilon * (1 + scale);
 }
 
-// A shape baked for Box2D plus its tight AABB.
+// A shape baked into world space plus its tight AABB, in our own compact form: the walk and
+// the exact tests read it directly, and Box2D's shape objects (a vtable and room for eight
+// vertices each, for either kind) are made only for the rare test handed to b2TestOverlap and
+// for pointer picking.
 struct Geometry {
-    b2PolygonShape polygon;
-    b2CircleShape circle;
-    bool isCircle = false;
     b2AABB aabb{};
     float margin = 0;  // roundingMargin(aabb)
+    int count = 0;     // polygon vertices; 0 for a circle
+    b2Vec2 centre{0, 0};  // circle
+    float radius = 0;     // circle
+    std::array<b2Vec2, b2_maxPolygonVertices> vertices;  // counter-clockwise, strictly convex
+    std::array<b2Vec2, b2_maxPolygonVertices> normals;
 
-    const b2Shape& shape() const {
-        if (isCircle) return circle;
-        return polygon;
+    bool isCircle() const { return count == 0; }
+
+    // Copies only what the shape uses (a circle is the head alone).
+    void assign(const Geometry& o) {
+        aabb = o.aabb;
+        margin = o.margin;
+        count = o.count;
+        centre = o.centre;
+        radius = o.radius;
+        std::copy_n(o.vertices.begin(), count, vertices.begin());
+        std::copy_n(o.normals.begin(), count, normals.begin());
     }
 
     bool sameAs(const Geometry& o) const {
-        if (isCircle != o.isCircle) return false;
-        if (isCircle) return circle.m_p == o.circle.m_p && circle.m_radius == o.circle.m_radius;
-        if (polygon.m_count != o.polygon.m_count) return false;
-        for (int i = 0; i < polygon.m_count; ++i)
-            if (!(polygon.m_vertices[i] == o.polygon.m_vertices[i])) return false;
+        if (count != o.count) return false;
+        if (isCircle()) return centre == o.centre && radius == o.radius;
+        for (int i = 0; i < count; ++i)
+            if (!(vertices[static_cast<std::size_t>(i)] == o.vertices[static_cast<std::size_t>(i)])) return false;
         return true;
+    }
+
+    // Box2D's own shape for this geometry (no skin), in one of the two given objects.
+    const b2Shape& toBox2D(b2PolygonShape& polygon, b2CircleShape& circle) const {
+        if (isCircle()) {
+            circle.m_p = centre;
+            circle.m_radius = radius;
+            return circle;
+        }
+        polygon.m_count = count;
+        std::copy_n(vertices.begin(), count, polygon.m_vertices);
+        std::copy_n(normals.begin(), count, polygon.m_normals);
+        polygon.m_centroid = aabb.GetCenter();  // unused by the overlap and point tests
+        polygon.m_radius = 0;
+        return polygon;
     }
 };
 
@@ -104,9 +144,12 @@ const char* buildBox(const TriggerShape& s, Geometry& g) {
         return "box has a non-finite centre, size or rotation";
     const float hx = std::fabs(s.halfSize.x), hy = std::fabs(s.halfSize.y);
     if (!(hx > 0 && hy > 0)) return "box has zero width or height";
-    g.isCircle = false;
-    g.polygon.SetAsBox(hx, hy, b2Vec2(s.centre.x, s.centre.y), s.degrees * kDegToRad);
-    g.polygon.m_radius = 0;
+    // Box2D's own box (the vertices and normals every exact test has always used).
+    b2PolygonShape box;
+    box.SetAsBox(hx, hy, b2Vec2(s.centre.x, s.centre.y), s.degrees * kDegToRad);
+    g.count = 4;
+    std::copy_n(box.m_vertices, 4, g.vertices.begin());
+    std::copy_n(box.m_normals, 4, g.normals.begin());
     return nullptr;
 }
 
@@ -115,9 +158,9 @@ const char* buildCircle(const TriggerShape& s, Geometry& g) {
         return "circle has a non-finite centre or radius";
     const float r = std::fabs(s.radius);
     if (!(r > 0)) return "circle has zero radius";
-    g.isCircle = true;
-    g.circle.m_p.Set(s.centre.x, s.centre.y);
-    g.circle.m_radius = r;
+    g.count = 0;
+    g.centre.Set(s.centre.x, s.centre.y);
+    g.radius = r;
     return nullptr;
 }
 
@@ -164,30 +207,20 @@ const char* buildPolygon(const TriggerShape& s, Geometry& g) {
     const int m = k - 1;  // the last point repeats the first
     if (m < 3) return "polygon points lie on one line";
 
-    // Area and centroid from a fan around the first vertex (keeps the numbers small).
+    // Area from a fan around the first vertex (keeps the numbers small).
     const b2Vec2 origin = at(0);
     float area = 0;
-    b2Vec2 centroid(0, 0);
-    for (int i = 1; i + 1 < m; ++i) {
-        const b2Vec2 e1 = at(i) - origin, e2 = at(i + 1) - origin;
-        const float a = 0.5f * b2Cross(e1, e2);
-        area += a;
-        centroid += (a / 3.0f) * (e1 + e2);
-    }
+    for (int i = 1; i + 1 < m; ++i) area += 0.5f * b2Cross(at(i) - origin, at(i + 1) - origin);
     if (!(area > kMinPolygonArea)) return "polygon has no area";
 
-    g.isCircle = false;
-    b2PolygonShape& poly = g.polygon;
-    poly.m_count = m;
-    for (int i = 0; i < m; ++i) poly.m_vertices[i] = at(i);
+    g.count = m;
+    for (int i = 0; i < m; ++i) g.vertices[static_cast<std::size_t>(i)] = at(i);
     for (int i = 0; i < m; ++i) {
-        const b2Vec2 edge = poly.m_vertices[(i + 1) % m] - poly.m_vertices[i];
+        const b2Vec2 edge = at((i + 1) % m) - at(i);
         b2Vec2 normal = b2Cross(edge, 1.0f);
         normal.Normalize();
-        poly.m_normals[i] = normal;
+        g.normals[static_cast<std::size_t>(i)] = normal;
     }
-    poly.m_centroid = origin + (1.0f / area) * centroid;
-    poly.m_radius = 0;
     return nullptr;
 }
 
@@ -200,7 +233,19 @@ const char* build(const TriggerShape& s, Geometry& g) {
         default: return "unknown trigger shape kind";
     }
     if (why) return why;
-    g.shape().ComputeAABB(&g.aabb, identity(), 0);
+    // As b2CircleShape / b2PolygonShape::ComputeAABB with the identity and no skin.
+    if (g.isCircle()) {
+        g.aabb.lowerBound.Set(g.centre.x - g.radius, g.centre.y - g.radius);
+        g.aabb.upperBound.Set(g.centre.x + g.radius, g.centre.y + g.radius);
+    } else {
+        b2Vec2 lower = g.vertices[0], upper = lower;
+        for (int i = 1; i < g.count; ++i) {
+            lower = b2Min(lower, g.vertices[static_cast<std::size_t>(i)]);
+            upper = b2Max(upper, g.vertices[static_cast<std::size_t>(i)]);
+        }
+        g.aabb.lowerBound = lower;
+        g.aabb.upperBound = upper;
+    }
     if (!isFinite(g.aabb.lowerBound) || !isFinite(g.aabb.upperBound)) return "shape is too large";
     g.margin = roundingMargin(g.aabb);
     return nullptr;
@@ -249,15 +294,22 @@ Verdict fromGap(float gap, float margin, float& bound) {
     return Verdict::Unsure;
 }
 
-Verdict circles(const b2CircleShape& a, const b2CircleShape& b, float margin, float& bound) {
-    return fromGap(b2Distance(a.m_p, b.m_p) - (a.m_radius + b.m_radius), margin, bound);
+Verdict circles(const Geometry& a, const Geometry& b, float margin, float& bound) {
+    return fromGap(b2Distance(a.centre, b.centre) - (a.radius + b.radius), margin, bound);
 }
 
-Verdict polygonCircle(const b2PolygonShape& p, const b2CircleShape& c, float margin, float& bound) {
-    const b2Vec2 q = c.m_p;
-    const float r = c.m_radius;
+Verdict polygonCircle(const Geometry& p, const Geometry& c, float margin, float& bound) {
+    const b2Vec2 q = c.centre;
+    const float r = c.radius;
+    const int n = p.count;
+    const b2Vec2* vs = p.vertices.data();
+    const b2Vec2* ns = p.normals.data();
+    std::array<float, b2_maxPolygonVertices> side;  // how far the centre is outside each edge's line
     float separation = -b2_maxFloat;
-    for (int i = 0; i < p.m_count; ++i) separation = std::max(separation, b2Dot(p.m_normals[i], q - p.m_vertices[i]));
+    for (int i = 0; i < n; ++i) {
+        side[static_cast<std::size_t>(i)] = b2Dot(ns[i], q - vs[i]);
+        separation = std::max(separation, side[static_cast<std::size_t>(i)]);
+    }
     if (separation > r + margin) {  // a separating axis with room
         bound = separation - r;
         return Verdict::Apart;
@@ -272,10 +324,13 @@ Verdict polygonCircle(const b2PolygonShape& p, const b2CircleShape& c, float mar
         bound = 0;
         return Verdict::Unsure;
     }
-    // The centre is outside: its distance to the polygon is its distance to the nearest edge.
+    // The centre is outside: its distance to the polygon is its distance to the nearest edge,
+    // which is one it lies outside of (the nearest point is on such an edge, or is a corner of
+    // one: of a corner's two edges, the centre is outside at least one).
     float best = b2_maxFloat;
-    for (int i = 0; i < p.m_count; ++i) {
-        const b2Vec2 v1 = p.m_vertices[i], v2 = p.m_vertices[(i + 1) % p.m_count];
+    for (int i = 0; i < n; ++i) {
+        if (!(side[static_cast<std::size_t>(i)] > 0)) continue;
+        const b2Vec2 v1 = vs[i], v2 = vs[i + 1 == n ? 0 : i + 1];
         const b2Vec2 e = v2 - v1;
         const float t = std::clamp(b2Dot(q - v1, e) / b2Dot(e, e), 0.0f, 1.0f);
         best = std::min(best, b2DistanceSquared(q, v1 + t * e));
@@ -285,12 +340,12 @@ Verdict polygonCircle(const b2PolygonShape& p, const b2CircleShape& c, float mar
 
 // The largest gap along a face normal of a between a and b (negative: they overlap along
 // every normal of a by at least its size); stops as soon as a face separates with room.
-float maxSeparation(const b2PolygonShape& a, const b2PolygonShape& b, float margin) {
+float maxSeparation(const Geometry& a, const Geometry& b, float margin) {
     float best = -b2_maxFloat;
-    for (int i = 0; i < a.m_count && best <= margin; ++i) {
-        const b2Vec2 n = a.m_normals[i], v = a.m_vertices[i];
+    for (int i = 0; i < a.count && best <= margin; ++i) {
+        const b2Vec2 n = a.normals[static_cast<std::size_t>(i)], v = a.vertices[static_cast<std::size_t>(i)];
         float least = b2_maxFloat;
-        for (int j = 0; j < b.m_count; ++j) least = std::min(least, b2Dot(n, b.m_vertices[j] - v));
+        for (int j = 0; j < b.count; ++j) least = std::min(least, b2Dot(n, b.vertices[static_cast<std::size_t>(j)] - v));
         best = std::max(best, least);
     }
     return best;
@@ -299,7 +354,7 @@ float maxSeparation(const b2PolygonShape& a, const b2PolygonShape& b, float marg
 // Two convex polygons are apart exactly when a face normal of one of them separates them
 // (a gap along a normal is at most their distance), and when they overlap, the least overlap
 // along those normals is how deep they are in each other.
-Verdict polygons(const b2PolygonShape& a, const b2PolygonShape& b, float margin, float& bound) {
+Verdict polygons(const Geometry& a, const Geometry& b, float margin, float& bound) {
     const float ab = maxSeparation(a, b, margin);
     if (ab > margin) {
         bound = ab;
@@ -313,12 +368,14 @@ Verdict polygons(const b2PolygonShape& a, const b2PolygonShape& b, float margin,
 bool overlap(const Geometry& a, const Geometry& b, float& bound) {
     const float margin = std::max(a.margin, b.margin);
     Verdict v;
-    if (a.isCircle && b.isCircle) v = circles(a.circle, b.circle, margin, bound);
-    else if (a.isCircle) v = polygonCircle(b.polygon, a.circle, margin, bound);
-    else if (b.isCircle) v = polygonCircle(a.polygon, b.circle, margin, bound);
-    else v = polygons(a.polygon, b.polygon, margin, bound);
+    if (a.isCircle() && b.isCircle()) v = circles(a, b, margin, bound);
+    else if (a.isCircle()) v = polygonCircle(b, a, margin, bound);
+    else if (b.isCircle()) v = polygonCircle(a, b, margin, bound);
+    else v = polygons(a, b, margin, bound);
     if (v != Verdict::Unsure) return v == Verdict::Overlap;
-    return b2TestOverlap(&a.shape(), 0, &b.shape(), 0, identity(), identity());
+    b2PolygonShape pa, pb;
+    b2CircleShape ca, cb;
+    return b2TestOverlap(&a.toBox2D(pa, ca), 0, &b.toBox2D(pb, cb), 0, identity(), identity());
 }
 
 // How far the tight boxes are apart (positive: they do not overlap); the shapes inside are at
@@ -331,15 +388,16 @@ float boxGap(const b2AABB& a, const b2AABB& b) {
 // A bound on how far any point of a shape moved (each point of either shape lies within this
 // distance of the other shape): what can bring two shapes closer or part them.
 float movedBy(const Geometry& was, const Geometry& now) {
-    if (was.isCircle && now.isCircle)
-        return b2Distance(was.circle.m_p, now.circle.m_p) + std::fabs(was.circle.m_radius - now.circle.m_radius);
-    if (!was.isCircle && !now.isCircle && was.polygon.m_count == now.polygon.m_count) {
+    if (was.isCircle() && now.isCircle())
+        return b2Distance(was.centre, now.centre) + std::fabs(was.radius - now.radius);
+    if (!was.isCircle() && was.count == now.count) {
         // A point of the polygon is a weighted mean of its vertices; the same weights over the
         // old vertices give a point of the old polygon no further away than the furthest
         // vertex moved (whatever vertex is paired with which).
         float most = 0;
-        for (int i = 0; i < now.polygon.m_count; ++i)
-            most = std::max(most, b2DistanceSquared(was.polygon.m_vertices[i], now.polygon.m_vertices[i]));
+        for (int i = 0; i < now.count; ++i)
+            most = std::max(most, b2DistanceSquared(was.vertices[static_cast<std::size_t>(i)],
+                                                    now.vertices[static_cast<std::size_t>(i)]));
         return std::sqrt(most);
     }
     // Another kind of shape: both lie in the circles around their boxes' centres.
@@ -381,14 +439,26 @@ const char* TriggerShape::problem() const {
     return build(*this, g);
 }
 
+// A box that overlaps no box.
+const b2AABB kNoBox = [] {
+    b2AABB box;
+    box.lowerBound.Set(b2_maxFloat, b2_maxFloat);
+    box.upperBound.Set(-b2_maxFloat, -b2_maxFloat);
+    return box;
+}();
+
 struct TriggerWorld::Impl {
-    // What the walk over candidates reads, kept small and apart from the shapes so a walk
-    // over many candidates stays in cache.
+    // Where the walk over candidates looks first, kept small and apart from the shapes so a
+    // walk over many candidates stays in cache.
     struct Slot {
         b2AABB fat{};   // the tree's fattened box (candidates are found with it)
         b2AABB aabb{};  // tight, from the shape
-        double travel = 0;  // the sum of movedBy over its moves: pairs measure motion with it
-        float margin = 0;   // its geometry's rounding margin
+        // The fat box at the end of the last step, while its candidates then were all it could
+        // have: every unmoved area whose fat box meets it is a candidate already. Empty (it
+        // meets nothing) while it has never been through a step, and when it has just become
+        // a moving one (its placed partners were never candidates).
+        b2AABB stepFat = kNoBox;
+        float margin = 0;  // its geometry's rounding margin
         std::uint32_t id = kInvalid;
         std::int32_t treeProxy = b2_nullNode;
         bool alive = false;
@@ -396,6 +466,7 @@ struct TriggerWorld::Impl {
         bool requery = false;  // needs new candidates: added, made moving, or out of its fat box
         bool moving = true;    // pairs with placed areas too
         bool stepped = false;  // has been through a step (moves before it are its placing)
+        bool inMovingTree = false;  // which tree holds its proxy (follows `moving` at refits)
     };
     struct Body {
         Geometry geo;
@@ -409,13 +480,23 @@ struct TriggerWorld::Impl {
     struct Pair {
         std::uint64_t key;  // a << 32 | b, a < b
         std::uint32_t slotA, slotB;
+        double base;
+        float room;
         std::uint32_t touching;  // 0 or 1 (a whole word: no partial stores in the hot walk)
-        float room = 0;
-        double base = 0;
     };
+    static constexpr std::uint32_t kDropped = 2;  // retest(): no longer a candidate
 
-    b2DynamicTree tree;
+    // Placed areas in one tree and moving ones in another: a moving area's fat box is rebuilt
+    // every few steps of a drag, and in the small tree of the few moving areas that costs a
+    // fraction of what it costs among hundreds of targets. A placed area looks for partners
+    // only among the moving ones (two placed areas never pair); a moving one looks in both.
+    b2DynamicTree placedTree, movingTree;
     std::vector<Slot> slots;
+    // By slot, as slots: the sum of how far each area's shape moved (a bound on how far any
+    // point of it moved), which pairs measure motion with; infinite once the area is removed,
+    // so every pair it is in is tested, and dropped, at the next step. Dense and apart, so
+    // the walk's common case (two shapes that moved less than the pair's room) reads 16 bytes.
+    std::vector<double> travel;
     std::vector<Body> bodies;  // by slot, as slots
     std::vector<std::uint32_t> freeSlots;   // may be handed out now
     std::vector<std::uint32_t> dirtySlots;  // each slot at most once (its dirty flag)
@@ -425,30 +506,35 @@ struct TriggerWorld::Impl {
     std::uint32_t nextId = 1;
 
     // Scratch, kept to avoid allocating every step.
-    std::vector<Pair> found, next;
+    std::vector<Pair> found, fresh;
     std::vector<TriggerEvent> enters, stays;
+    Geometry built;  // a move's new geometry, before it is known to differ
 
-    void markDirty(std::uint32_t slot) {
+    b2DynamicTree& treeOf(bool moving) { return moving ? movingTree : placedTree; }
+
+    [[gnu::always_inline]] void markDirty(std::uint32_t slot) {
         Slot& s = slots[slot];
         if (s.dirty) return;
         s.dirty = true;
         dirtySlots.push_back(slot);
     }
 
+    bool live(Handle h) const { return h.slot < slots.size() && slots[h.slot].alive && slots[h.slot].id == h.id; }
+
     // The fat box after a move: kept while it still holds the shape and is not much larger
     // than a fresh one would be; otherwise made afresh around the shape, stretched ahead of
     // the motion by kAheadSteps of the last displacement, at most the shape's own size (on a
     // packed board a longer box gathers more candidates than it saves rebuilds). The tree's
     // own MoveProxy predicts four steps and rebuilds once the shape is 0.4 behind that, which
-    // for a tool dragged steadily at 9 units a second is every third step. Returns whether
-    // it was rebuilt.
+    // for a tool dragged steadily at 9 units a second is every third step. An area that has
+    // just become a moving one is rebuilt in the moving tree. Returns whether it was rebuilt.
     bool refit(std::uint32_t slot, b2Vec2 displacement) {
         Slot& s = slots[slot];
         const b2AABB& tight = s.aabb;
         const b2Vec2 extent = tight.upperBound - tight.lowerBound;
         const b2Vec2 ahead(std::clamp(kAheadSteps * displacement.x, -extent.x, extent.x),
                            std::clamp(kAheadSteps * displacement.y, -extent.y, extent.y));
-        if (s.fat.Contains(tight)) {
+        if (s.inMovingTree == s.moving && s.fat.Contains(tight)) {
             const b2Vec2 fatExtent = s.fat.upperBound - s.fat.lowerBound;
             const b2Vec2 roomy = extent + 2 * kFatSlack * b2Vec2(1, 1) + 2 * b2Vec2(std::fabs(ahead.x), std::fabs(ahead.y));
             if (fatExtent.x <= roomy.x && fatExtent.y <= roomy.y) return false;
@@ -456,8 +542,10 @@ struct TriggerWorld::Impl {
         b2AABB box = tight;  // CreateProxy adds b2_aabbExtension all round
         (ahead.x < 0 ? box.lowerBound.x : box.upperBound.x) += ahead.x;
         (ahead.y < 0 ? box.lowerBound.y : box.upperBound.y) += ahead.y;
-        tree.DestroyProxy(s.treeProxy);
+        treeOf(s.inMovingTree).DestroyProxy(s.treeProxy);
+        b2DynamicTree& tree = treeOf(s.moving);
         s.treeProxy = tree.CreateProxy(box, toUserData(slot));
+        s.inMovingTree = s.moving;
         s.fat = tree.GetFatAABB(s.treeProxy);
         return true;
     }
@@ -468,35 +556,53 @@ struct TriggerWorld::Impl {
             std::swap(a, b);
             std::swap(s1, s2);
         }
-        return {(std::uint64_t{a} << 32) | b, s1, s2, 0, 0, 0};
+        return {(std::uint64_t{a} << 32) | b, s1, s2, 0.0, 0.0f, 0};
     }
 
     // Tree callback for one proxy that left its fat box: records every new candidate. Fat
     // boxes overlap both ways, so when both proxies of a pair look this step, the one with
     // the smaller id records it; one that did not look (it moved inside its fat box, or not
-    // at all) is found by the other.
+    // at all) is found by the other. (Every area in the moving tree pairs with anyone, and a
+    // placed one looks only there.)
     struct Finder {
         Impl* world;
+        const b2DynamicTree* tree;
         std::uint32_t self;
         bool QueryCallback(std::int32_t node) {
-            const std::uint32_t other = fromUserData(world->tree.GetUserData(node));
+            const std::uint32_t other = fromUserData(tree->GetUserData(node));
             if (other == self) return true;
             const Slot& me = world->slots[self];
             const Slot& it = world->slots[other];
             if (it.requery && it.id < me.id) return true;
-            if (!me.moving && !it.moving) return true;  // two placed areas never pair
+            // An area that neither moved its fat box nor was added this step, and whose fat box
+            // met ours at the last step, is a candidate of ours already.
+            if (!it.requery && b2TestOverlap(me.stepFat, it.fat)) return true;
             world->found.push_back(world->makePair(self, other));
             return true;
         }
     };
 
+    void findCandidates(std::uint32_t slot) {
+        const Slot& s = slots[slot];
+        Finder finder{this, &movingTree, slot};
+        movingTree.Query(&finder, s.fat);
+        if (s.moving) {
+            finder.tree = &placedTree;
+            placedTree.Query(&finder, s.fat);
+        }
+    }
+
     struct PointPicker {
         const Impl* world;
+        const b2DynamicTree* tree;
         b2Vec2 point;
         std::vector<std::uint32_t>* out;
         bool QueryCallback(std::int32_t node) {
-            const std::uint32_t slot = fromUserData(world->tree.GetUserData(node));
-            if (world->bodies[slot].geo.shape().TestPoint(identity(), point)) out->push_back(world->slots[slot].id);
+            const std::uint32_t slot = fromUserData(tree->GetUserData(node));
+            b2PolygonShape polygon;
+            b2CircleShape circle;
+            if (world->bodies[slot].geo.toBox2D(polygon, circle).TestPoint(identity(), point))
+                out->push_back(world->slots[slot].id);
             return true;
         }
     };
@@ -505,47 +611,77 @@ struct TriggerWorld::Impl {
         return TriggerEvent{phase, static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key)};
     }
 
-    // One candidate's step: exits straight to out, enters and stays to their lists. Returns
-    // whether it stays a candidate.
-    // A pair with a moved member whose two shapes together moved less than its room keeps
-    // its answer untested (and stays a candidate until it is tested again).
-    bool visit(Pair& p, std::vector<TriggerEvent>& out) {
+    // A candidate whose two shapes together moved at least its room since its last test (or
+    // that was never tested): whether it touches now (0 or 1), or kDropped once one side is
+    // gone or the fat boxes no longer overlap. Records the new room and base.
+    [[gnu::noinline]] std::uint32_t retest(Pair& p, double travelNow) {
         const Slot& a = slots[p.slotA];
         const Slot& b = slots[p.slotB];
+        if (!a.alive || !b.alive || !b2TestOverlap(a.fat, b.fat)) return kDropped;
+        // The room keeps twice the rounding margin back (and a little for the margin growing
+        // with coordinates further from the origin), so the skipped test would have been
+        // decided the same way, with room to spare.
+        const float margin = std::max(a.margin, b.margin);
+        float bound;
+        std::uint32_t now;
+        if (!b2TestOverlap(a.aabb, b.aabb)) {
+            now = 0;
+            bound = boxGap(a.aabb, b.aabb);
+        } else {
+            now = overlap(bodies[p.slotA].geo, bodies[p.slotB].geo, bound);
+        }
+        p.room = std::max(0.0f, (std::fabs(bound) - 2 * margin) * 0.999f);
+        p.base = travelNow;
+        return now;
+    }
+
+    // One candidate's step: exits straight to out, enters and stays to their lists. Returns
+    // whether it stays a candidate. A pair whose two shapes together moved less than its
+    // room since its last test keeps its answer untested: that covers the pairs of two
+    // unmoved areas too (their travels did not change), and an unmoved pair with no room (a
+    // pair found this step, or one within rounding of touching) is simply tested again.
+    [[gnu::always_inline]] bool visit(Pair& p, std::vector<TriggerEvent>& out) {
+        const double travelNow = travel[p.slotA] + travel[p.slotB];
         std::uint32_t now = p.touching;
-        bool keep = true;
-        if (a.dirty || b.dirty) {
-            const double travel = a.travel + b.travel;
-            if (!a.alive || !b.alive) {
-                keep = false;
-                now = 0;
-            } else if (travel - p.base < p.room) {
-                // nothing that could change the answer
-            } else if (!b2TestOverlap(a.fat, b.fat)) {
-                keep = false;
-                now = 0;
-            } else {
-                // The room keeps twice the rounding margin back (and a little for the margin
-                // growing with coordinates further from the origin), so the skipped test would
-                // have been decided the same way, with room to spare.
-                const float margin = std::max(a.margin, b.margin);
-                float bound;
-                if (!b2TestOverlap(a.aabb, b.aabb)) {
-                    now = 0;
-                    bound = boxGap(a.aabb, b.aabb);
-                } else {
-                    now = overlap(bodies[p.slotA].geo, bodies[p.slotB].geo, bound);
-                }
-                p.room = std::max(0.0f, (std::fabs(bound) - 2 * margin) * 0.999f);
-                p.base = travel;
+        if (!(travelNow - p.base < p.room)) {
+            now = retest(p, travelNow);
+            if (now == kDropped) {
+                if (p.touching) out.push_back(event(TriggerPhase::Exit, p.key));
+                return false;
             }
         }
-        if (now && p.touching) stays.push_back(event(TriggerPhase::Stay, p.key));
-        else if (now) enters.push_back(event(TriggerPhase::Enter, p.key));
-        else if (p.touching) out.push_back(event(TriggerPhase::Exit, p.key));
+        if (now) {
+            if (p.touching) stays.push_back(event(TriggerPhase::Stay, p.key));
+            else enters.push_back(event(TriggerPhase::Enter, p.key));
+        } else if (p.touching) {
+            out.push_back(event(TriggerPhase::Exit, p.key));
+        }
         p.touching = now;
         touchingCount += now;
-        return keep;
+        return true;
+    }
+
+    // Merges this step's finds into the candidates, in key order. Most finds are candidates
+    // already (a fat box rebuilt around the same neighbours), which keep their state; the
+    // few new ones are merged in from the back, so the candidates before the first of them
+    // are not copied.
+    void addFound() {
+        fresh.clear();
+        std::uint64_t last = 0;  // keys are never 0 (ids start at 1)
+        for (const Pair& f : found) {
+            if (f.key == last) continue;
+            last = f.key;
+            const auto at = std::lower_bound(pairs.begin(), pairs.end(), f.key,
+                                             [](const Pair& p, std::uint64_t key) { return p.key < key; });
+            if (at == pairs.end() || at->key != f.key) fresh.push_back(f);
+        }
+        if (fresh.empty()) return;
+        std::size_t i = pairs.size(), j = fresh.size(), to = i + j;
+        pairs.resize(to);
+        while (j > 0) {
+            if (i > 0 && pairs[i - 1].key > fresh[j - 1].key) pairs[--to] = pairs[--i];
+            else pairs[--to] = fresh[--j];
+        }
     }
 
     void step(std::vector<TriggerEvent>& out) {
@@ -559,43 +695,26 @@ struct TriggerWorld::Impl {
             return;
         }
         found.clear();
-        for (const std::uint32_t s : dirtySlots) {
-            if (!slots[s].alive || !slots[s].requery) continue;
-            Finder finder{this, s};
-            tree.Query(&finder, slots[s].fat);
-        }
+        for (const std::uint32_t s : dirtySlots)
+            if (slots[s].alive && slots[s].requery) findCandidates(s);
         const auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
         std::sort(found.begin(), found.end(), byKey);
 
-        // One walk over the candidates merged with the new ones, in key order: a pair of two
-        // untouched proxies keeps its answer; a pair with a moved one is tested again while
-        // their fat boxes overlap and dropped when they no longer do (or one is gone). Most
-        // steps find nothing new, and the candidates are then kept in place.
+        // One walk over the candidates merged with the new ones, in key order: a pair keeps
+        // its answer while its shapes moved less than its room, is tested again otherwise
+        // while their fat boxes overlap, and dropped when they no longer do (or one is gone).
+        // Most steps find nothing new, and the candidates are then kept in place.
         touchingCount = 0;
-        if (found.empty()) {
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < pairs.size(); ++i) {
-                Pair p = pairs[i];
-                if (visit(p, out)) pairs[kept++] = p;
-            }
-            pairs.resize(kept);
-        } else {
-            next.clear();
-            std::size_t i = 0, j = 0;
-            while (i < pairs.size() || j < found.size()) {
-                Pair p;
-                if (j == found.size() || (i < pairs.size() && pairs[i].key < found[j].key)) {
-                    p = pairs[i++];
-                } else if (i == pairs.size() || found[j].key < pairs[i].key) {
-                    p = found[j++];
-                } else {
-                    p = pairs[i++];  // already a candidate: it keeps its state
-                    ++j;
-                }
-                if (visit(p, out)) next.push_back(p);
-            }
-            pairs.swap(next);
+        if (!found.empty()) addFound();
+        Pair* const ps = pairs.data();
+        const std::size_t n = pairs.size();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!visit(ps[i], out)) continue;
+            if (kept != i) ps[kept] = ps[i];
+            ++kept;
         }
+        pairs.resize(kept);
         out.insert(out.end(), enters.begin(), enters.end());
         out.insert(out.end(), stays.begin(), stays.end());
 
@@ -605,9 +724,58 @@ struct TriggerWorld::Impl {
             slot.dirty = false;
             slot.requery = false;
             slot.stepped = true;
+            slot.stepFat = slot.fat;
             if (!slot.alive) freeSlots.push_back(s);
         }
         dirtySlots.clear();
+    }
+
+    bool moveSlot(std::uint32_t slot, const TriggerShape& shape) {
+        Slot& s = slots[slot];
+        Body& body = bodies[slot];
+        if (sameInput(body.source, shape)) {
+            body.badShapeLogged = false;
+            return true;
+        }
+        Geometry& g = built;
+        if (const char* why = build(shape, g)) {
+            if (!body.badShapeLogged)
+                spdlog::warn("trigger area {} ({}) not moved, keeps its last shape: {}", s.id, kindName(shape.kind), why);
+            body.badShapeLogged = true;
+            return false;
+        }
+        body.badShapeLogged = false;
+        body.source = shape;  // a polygon's points reuse the room of the last ones
+        if (body.geo.sameAs(g)) return true;
+        // The tree stretches the fat box ahead of the motion (a drag keeps its candidates for a
+        // few steps); a jump further than the shape's own size is a teleport, not a drag, and
+        // would stretch the box over half the board.
+        const b2Vec2 extent = g.aabb.upperBound - g.aabb.lowerBound;
+        b2Vec2 displacement = g.aabb.GetCenter() - body.geo.aabb.GetCenter();
+        displacement.x = std::clamp(displacement.x, -extent.x, extent.x);
+        displacement.y = std::clamp(displacement.y, -extent.y, extent.y);
+        travel[slot] += static_cast<double>(movedBy(body.geo, g) + 2 * std::max(body.geo.margin, g.margin));
+        body.geo.assign(g);
+        s.aabb = g.aabb;
+        s.margin = g.margin;
+        if (s.stepped && !s.moving) {
+            s.moving = true;
+            s.requery = true;  // placed partners were never candidates
+            s.stepFat = kNoBox;
+        }
+        if (refit(slot, displacement)) s.requery = true;
+        markDirty(slot);
+        return true;
+    }
+
+    void makeMoving(std::uint32_t slot) {
+        Slot& s = slots[slot];
+        if (s.moving) return;
+        s.moving = true;
+        s.requery = true;
+        s.stepFat = kNoBox;
+        refit(slot, b2Vec2(0, 0));  // into the moving tree
+        markDirty(slot);
     }
 };
 
@@ -618,7 +786,7 @@ TriggerWorld& TriggerWorld::operator=(TriggerWorld&&) noexcept = default;
 
 std::uint32_t TriggerWorld::add(const TriggerShape& shape, Motion motion) {
     Impl& w = *impl_;
-    Geometry g;
+    Geometry& g = w.built;
     if (const char* why = build(shape, g)) {
         spdlog::warn("trigger area ({}) not added: {}", kindName(shape.kind), why);
         return kInvalid;
@@ -632,27 +800,38 @@ std::uint32_t TriggerWorld::add(const TriggerShape& shape, Motion motion) {
         slot = static_cast<std::uint32_t>(w.slots.size());
         w.slots.emplace_back();
         w.bodies.emplace_back();
+        w.travel.push_back(0);
     } else {
         slot = w.freeSlots.back();
         w.freeSlots.pop_back();
     }
     Impl::Slot& s = w.slots[slot];
     Impl::Body& body = w.bodies[slot];
-    body.geo = g;
+    body.geo.assign(g);
     body.source = shape;
     body.badShapeLogged = false;
+    w.travel[slot] = 0;
     s.aabb = g.aabb;
     s.margin = g.margin;
     s.id = w.nextId++;
     s.alive = true;
     s.moving = motion == Motion::Moving;
+    s.inMovingTree = s.moving;
     s.stepped = false;
-    s.treeProxy = w.tree.CreateProxy(g.aabb, toUserData(slot));
-    s.fat = w.tree.GetFatAABB(s.treeProxy);
+    s.stepFat = kNoBox;
+    b2DynamicTree& tree = w.treeOf(s.moving);
+    s.treeProxy = tree.CreateProxy(g.aabb, toUserData(slot));
+    s.fat = tree.GetFatAABB(s.treeProxy);
     s.requery = true;
     w.slotOfId.emplace(s.id, slot);
     w.markDirty(slot);
     return s.id;
+}
+
+TriggerWorld::Handle TriggerWorld::handle(std::uint32_t id) const {
+    const auto found = impl_->slotOfId.find(id);
+    if (found == impl_->slotOfId.end()) return {};
+    return {id, found->second};
 }
 
 bool TriggerWorld::move(std::uint32_t id, const TriggerShape& shape) {
@@ -662,51 +841,26 @@ bool TriggerWorld::move(std::uint32_t id, const TriggerShape& shape) {
         spdlog::debug("trigger area {} not moved: no such area", id);
         return false;
     }
-    Impl::Slot& s = w.slots[found->second];
-    Impl::Body& body = w.bodies[found->second];
-    if (sameInput(body.source, shape)) {
-        body.badShapeLogged = false;
-        return true;
-    }
-    Geometry g;
-    if (const char* why = build(shape, g)) {
-        if (!body.badShapeLogged)
-            spdlog::warn("trigger area {} ({}) not moved, keeps its last shape: {}", id, kindName(shape.kind), why);
-        body.badShapeLogged = true;
+    return w.moveSlot(found->second, shape);
+}
+
+bool TriggerWorld::move(Handle h, const TriggerShape& shape) {
+    Impl& w = *impl_;
+    if (!w.live(h)) {
+        spdlog::debug("trigger area {} not moved: no such area", h.id);
         return false;
     }
-    body.badShapeLogged = false;
-    body.source = shape;
-    if (body.geo.sameAs(g)) return true;
-    // The tree stretches the fat box ahead of the motion (a drag keeps its candidates for a
-    // few steps); a jump further than the shape's own size is a teleport, not a drag, and
-    // would stretch the box over half the board.
-    const b2Vec2 extent = g.aabb.upperBound - g.aabb.lowerBound;
-    b2Vec2 displacement = g.aabb.GetCenter() - body.geo.aabb.GetCenter();
-    displacement.x = std::clamp(displacement.x, -extent.x, extent.x);
-    displacement.y = std::clamp(displacement.y, -extent.y, extent.y);
-    s.travel += static_cast<double>(movedBy(body.geo, g) + 2 * std::max(body.geo.margin, g.margin));
-    body.geo = g;
-    s.aabb = g.aabb;
-    s.margin = g.margin;
-    if (s.stepped && !s.moving) {
-        s.moving = true;
-        s.requery = true;  // placed partners were never candidates
-    }
-    if (w.refit(found->second, displacement)) s.requery = true;
-    w.markDirty(found->second);
-    return true;
+    return w.moveSlot(h.slot, shape);
 }
 
 void TriggerWorld::setMoving(std::uint32_t id) {
     Impl& w = *impl_;
     const auto found = w.slotOfId.find(id);
-    if (found == w.slotOfId.end()) return;
-    Impl::Slot& s = w.slots[found->second];
-    if (s.moving) return;
-    s.moving = true;
-    s.requery = true;
-    w.markDirty(found->second);
+    if (found != w.slotOfId.end()) w.makeMoving(found->second);
+}
+
+void TriggerWorld::setMoving(Handle h) {
+    if (impl_->live(h)) impl_->makeMoving(h.slot);
 }
 
 bool TriggerWorld::moving(std::uint32_t id) const {
@@ -719,9 +873,10 @@ bool TriggerWorld::remove(std::uint32_t id) {
     const auto found = w.slotOfId.find(id);
     if (found == w.slotOfId.end()) return false;
     Impl::Slot& s = w.slots[found->second];
-    w.tree.DestroyProxy(s.treeProxy);
+    w.treeOf(s.inMovingTree).DestroyProxy(s.treeProxy);
     s.treeProxy = b2_nullNode;
     s.alive = false;
+    w.travel[found->second] = std::numeric_limits<double>::infinity();
     w.markDirty(found->second);
     w.slotOfId.erase(found);
     return true;
@@ -740,8 +895,10 @@ void TriggerWorld::queryPoint(Vec2 p, std::vector<std::uint32_t>& out) const {
     b2AABB box;
     box.lowerBound = point;
     box.upperBound = point;
-    Impl::PointPicker picker{impl_.get(), point, &out};
-    impl_->tree.Query(&picker, box);
+    Impl::PointPicker picker{impl_.get(), &impl_->placedTree, point, &out};
+    impl_->placedTree.Query(&picker, box);
+    picker.tree = &impl_->movingTree;
+    impl_->movingTree.Query(&picker, box);
     std::sort(out.begin(), out.end());
 }
 
