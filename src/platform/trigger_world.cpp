@@ -7,7 +7,7 @@
 //   from then on. Box2D's shape objects (a vtable and room for eight vertices, whatever the
 //   kind) are made from it only for the rare test handed to b2TestOverlap and for pointer
 //   picks, with no skin (m_radius 0), so that overlap means the geometry the artist drew, not
-//   0.01 more. Boxes are Box2D's own SetAsBox vertices.
+//   0.01 more. Boxes get the vertices Box2D's SetAsBox gives (the same operations).
 // - Polygons are never handed to b2PolygonShape::Set: it asserts (or quietly makes a box) on
 //   input it cannot use. The hull is computed here, with the same welding distance Box2D
 //   uses, and the shape's members are filled directly, so bad content is refused by a return
@@ -51,6 +51,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -144,12 +145,20 @@ const char* buildBox(const TriggerShape& s, Geometry& g) {
         return "box has a non-finite centre, size or rotation";
     const float hx = std::fabs(s.halfSize.x), hy = std::fabs(s.halfSize.y);
     if (!(hx > 0 && hy > 0)) return "box has zero width or height";
-    // Box2D's own box (the vertices and normals every exact test has always used).
-    b2PolygonShape box;
-    box.SetAsBox(hx, hy, b2Vec2(s.centre.x, s.centre.y), s.degrees * kDegToRad);
+    // Box2D's own box, as b2PolygonShape::SetAsBox makes it (the same operations, so the same
+    // vertices and normals to the bit), without building the shape object around it.
+    b2Transform xf;
+    xf.p.Set(s.centre.x, s.centre.y);
+    xf.q.Set(s.degrees * kDegToRad);
     g.count = 4;
-    std::copy_n(box.m_vertices, 4, g.vertices.begin());
-    std::copy_n(box.m_normals, 4, g.normals.begin());
+    g.vertices[0] = b2Mul(xf, b2Vec2(-hx, -hy));
+    g.vertices[1] = b2Mul(xf, b2Vec2(hx, -hy));
+    g.vertices[2] = b2Mul(xf, b2Vec2(hx, hy));
+    g.vertices[3] = b2Mul(xf, b2Vec2(-hx, hy));
+    g.normals[0] = b2Mul(xf.q, b2Vec2(0.0f, -1.0f));
+    g.normals[1] = b2Mul(xf.q, b2Vec2(1.0f, 0.0f));
+    g.normals[2] = b2Mul(xf.q, b2Vec2(0.0f, 1.0f));
+    g.normals[3] = b2Mul(xf.q, b2Vec2(-1.0f, 0.0f));
     return nullptr;
 }
 
@@ -499,15 +508,29 @@ struct TriggerWorld::Impl {
     std::vector<double> travel;
     std::vector<Body> bodies;  // by slot, as slots
     std::vector<std::uint32_t> freeSlots;   // may be handed out now
-    std::vector<std::uint32_t> dirtySlots;  // each slot at most once (its dirty flag)
+    // The slots added, moved or removed since the last step: the first dirtyCount entries
+    // (each slot at most once, by its dirty flag, so the list is as long as slots).
+    std::vector<std::uint32_t> dirtySlots;
+    std::size_t dirtyCount = 0;
     std::unordered_map<std::uint32_t, std::uint32_t> slotOfId;  // live proxies only
-    std::vector<Pair> pairs;  // the candidates, sorted by key
+    std::vector<Pair> pairs;  // the main run of candidates, sorted by key (see step())
+    std::vector<Pair> young;  // candidates found since pairs was rebuilt, sorted by key
+    std::size_t mainDropped = 0;  // candidates in pairs marked dropped
     std::size_t touchingCount = 0;
     std::uint32_t nextId = 1;
 
     // Scratch, kept to avoid allocating every step.
-    std::vector<Pair> found, fresh;
-    std::vector<TriggerEvent> enters, stays;
+    // One step's events from one run of candidates, each list in key order.
+    struct Events {
+        std::vector<TriggerEvent> exits, enters, stays;
+        void clear() {
+            exits.clear();
+            enters.clear();
+            stays.clear();
+        }
+    };
+    std::vector<Pair> found, fresh, next;
+    Events mainEvents, youngEvents;
     Geometry built;  // a move's new geometry, before it is known to differ
 
     b2DynamicTree& treeOf(bool moving) { return moving ? movingTree : placedTree; }
@@ -516,7 +539,7 @@ struct TriggerWorld::Impl {
         Slot& s = slots[slot];
         if (s.dirty) return;
         s.dirty = true;
-        dirtySlots.push_back(slot);
+        dirtySlots[dirtyCount++] = slot;  // room for every slot: each is in it at most once
     }
 
     bool live(Handle h) const { return h.slot < slots.size() && slots[h.slot].alive && slots[h.slot].id == h.id; }
@@ -617,109 +640,169 @@ struct TriggerWorld::Impl {
     [[gnu::noinline]] std::uint32_t retest(Pair& p, double travelNow) {
         const Slot& a = slots[p.slotA];
         const Slot& b = slots[p.slotB];
-        if (!a.alive || !b.alive || !b2TestOverlap(a.fat, b.fat)) return kDropped;
+        if (!a.alive || !b.alive) return kDropped;
         // The room keeps twice the rounding margin back (and a little for the margin growing
         // with coordinates further from the origin), so the skipped test would have been
         // decided the same way, with room to spare.
         const float margin = std::max(a.margin, b.margin);
         float bound;
         std::uint32_t now;
-        if (!b2TestOverlap(a.aabb, b.aabb)) {
+        if (b2TestOverlap(a.aabb, b.aabb)) {  // (then the fat boxes around them overlap too)
+            now = overlap(bodies[p.slotA].geo, bodies[p.slotB].geo, bound);
+        } else {
+            if (!b2TestOverlap(a.fat, b.fat)) return kDropped;
             now = 0;
             bound = boxGap(a.aabb, b.aabb);
-        } else {
-            now = overlap(bodies[p.slotA].geo, bodies[p.slotB].geo, bound);
         }
         p.room = std::max(0.0f, (std::fabs(bound) - 2 * margin) * 0.999f);
         p.base = travelNow;
         return now;
     }
 
-    // One candidate's step: exits straight to out, enters and stays to their lists. Returns
-    // whether it stays a candidate. A pair whose two shapes together moved less than its
-    // room since its last test keeps its answer untested: that covers the pairs of two
-    // unmoved areas too (their travels did not change), and an unmoved pair with no room (a
-    // pair found this step, or one within rounding of touching) is simply tested again.
-    [[gnu::always_inline]] bool visit(Pair& p, std::vector<TriggerEvent>& out) {
+    // One candidate's step: its event, if any, to its list. Returns whether it stays a
+    // candidate. A pair whose two shapes together moved less than its room since its last
+    // test keeps its answer untested: that covers the pairs of two unmoved areas too (their
+    // travels did not change), and an unmoved pair with no room (a pair found this step, or
+    // one within rounding of touching) is simply tested again.
+    [[gnu::always_inline]] bool visit(Pair& p, Events& ev) {
         const double travelNow = travel[p.slotA] + travel[p.slotB];
         std::uint32_t now = p.touching;
         if (!(travelNow - p.base < p.room)) {
             now = retest(p, travelNow);
             if (now == kDropped) {
-                if (p.touching) out.push_back(event(TriggerPhase::Exit, p.key));
+                if (p.touching) ev.exits.push_back(event(TriggerPhase::Exit, p.key));
                 return false;
             }
         }
         if (now) {
-            if (p.touching) stays.push_back(event(TriggerPhase::Stay, p.key));
-            else enters.push_back(event(TriggerPhase::Enter, p.key));
+            if (p.touching) ev.stays.push_back(event(TriggerPhase::Stay, p.key));
+            else ev.enters.push_back(event(TriggerPhase::Enter, p.key));
         } else if (p.touching) {
-            out.push_back(event(TriggerPhase::Exit, p.key));
+            ev.exits.push_back(event(TriggerPhase::Exit, p.key));
         }
         p.touching = now;
         touchingCount += now;
         return true;
     }
 
-    // Merges this step's finds into the candidates, in key order. Most finds are candidates
-    // already (a fat box rebuilt around the same neighbours), which keep their state; the
-    // few new ones are merged in from the back, so the candidates before the first of them
-    // are not copied.
-    void addFound() {
-        fresh.clear();
-        std::uint64_t last = 0;  // keys are never 0 (ids start at 1)
-        for (const Pair& f : found) {
-            if (f.key == last) continue;
-            last = f.key;
-            const auto at = std::lower_bound(pairs.begin(), pairs.end(), f.key,
-                                             [](const Pair& p, std::uint64_t key) { return p.key < key; });
-            if (at == pairs.end() || at->key != f.key) fresh.push_back(f);
+    // Visits a run of candidates in place; a dropped one is only marked (kDropped) and
+    // skipped until the run is next rebuilt. Returns how many it dropped.
+    std::size_t visitAll(std::vector<Pair>& run, Events& ev) {
+        std::size_t dropped = 0;
+        for (Pair& p : run) {
+            if (p.touching == kDropped) continue;
+            if (!visit(p, ev)) {
+                p.touching = kDropped;
+                ++dropped;
+            }
         }
-        if (fresh.empty()) return;
-        std::size_t i = pairs.size(), j = fresh.size(), to = i + j;
-        pairs.resize(to);
-        while (j > 0) {
-            if (i > 0 && pairs[i - 1].key > fresh[j - 1].key) pairs[--to] = pairs[--i];
-            else pairs[--to] = fresh[--j];
-        }
+        return dropped;
     }
 
-    void step(std::vector<TriggerEvent>& out) {
-        out.clear();
-        enters.clear();
-        stays.clear();
-        if (dirtySlots.empty()) {
-            // Nothing moved: the touching candidates stay, nothing else happens.
-            for (const Pair& p : pairs)
-                if (p.touching) out.push_back(event(TriggerPhase::Stay, p.key));
+    static bool alive(const Pair& p) { return p.touching != kDropped; }
+
+    // Whether a live candidate with this key is in the run (sorted; at most one per key).
+    static bool holds(const std::vector<Pair>& run, std::uint64_t key) {
+        const auto at = std::lower_bound(run.begin(), run.end(), key,
+                                         [](const Pair& p, std::uint64_t k) { return p.key < k; });
+        return at != run.end() && at->key == key && alive(*at);
+    }
+
+    // The two sorted runs merged into next (dropped candidates left out).
+    void mergeRuns(const std::vector<Pair>& a, const std::vector<Pair>& b) {
+        next.resize(a.size() + b.size());
+        Pair* to = next.data();
+        const Pair *i = a.data(), *const iEnd = i + a.size();
+        const Pair *j = b.data(), *const jEnd = j + b.size();
+        while (i != iEnd && j != jEnd) {
+            const Pair& p = i->key < j->key ? *i++ : *j++;
+            *to = p;
+            to += alive(p);
+        }
+        for (; i != iEnd; ++i) {
+            *to = *i;
+            to += alive(*i);
+        }
+        for (; j != jEnd; ++j) {
+            *to = *j;
+            to += alive(*j);
+        }
+        next.resize(static_cast<std::size_t>(to - next.data()));
+    }
+
+    // Events of both runs, each phase merged in key order.
+    static void appendMerged(std::vector<TriggerEvent>& out, const std::vector<TriggerEvent>& a,
+                             const std::vector<TriggerEvent>& b) {
+        if (b.empty()) {
+            out.insert(out.end(), a.begin(), a.end());
             return;
         }
-        found.clear();
-        for (const std::uint32_t s : dirtySlots)
-            if (slots[s].alive && slots[s].requery) findCandidates(s);
-        const auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
-        std::sort(found.begin(), found.end(), byKey);
+        std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out),
+                   [](const TriggerEvent& x, const TriggerEvent& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
+    }
 
-        // One walk over the candidates merged with the new ones, in key order: a pair keeps
-        // its answer while its shapes moved less than its room, is tested again otherwise
-        // while their fat boxes overlap, and dropped when they no longer do (or one is gone).
-        // Most steps find nothing new, and the candidates are then kept in place.
-        touchingCount = 0;
-        if (!found.empty()) addFound();
-        Pair* const ps = pairs.data();
-        const std::size_t n = pairs.size();
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!visit(ps[i], out)) continue;
-            if (kept != i) ps[kept] = ps[i];
-            ++kept;
+    // The candidates are two sorted runs: the main one and the young one, of candidates found
+    // since the main run was last rebuilt. Most steps find a few new candidates and drop a
+    // few (a tool's fat box rebuilt further along its drag); merging them into hundreds of
+    // kept ones every such step copied every candidate, so new ones wait in the young run and
+    // dropped ones are only marked, until together they outnumber the main run. Each run's
+    // events come out in key order, and the two are merged.
+    void step(std::vector<TriggerEvent>& out) {
+        out.clear();
+        mainEvents.clear();
+        youngEvents.clear();
+        if (dirtyCount == 0) {
+            // Nothing moved: the touching candidates stay, nothing else happens.
+            for (const Pair& p : pairs)
+                if (p.touching == 1) mainEvents.stays.push_back(event(TriggerPhase::Stay, p.key));
+            for (const Pair& p : young)
+                if (p.touching == 1) youngEvents.stays.push_back(event(TriggerPhase::Stay, p.key));
+            appendMerged(out, mainEvents.stays, youngEvents.stays);
+            return;
         }
-        pairs.resize(kept);
-        out.insert(out.end(), enters.begin(), enters.end());
-        out.insert(out.end(), stays.begin(), stays.end());
+        const std::span<const std::uint32_t> dirty(dirtySlots.data(), dirtyCount);
+        found.clear();
+        for (const std::uint32_t s : dirty)
+            if (slots[s].alive && slots[s].requery) findCandidates(s);
+        if (!found.empty()) {
+            // New candidates join the young run (kept sorted and free of dropped ones); finds
+            // that are candidates already keep their state.
+            const auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
+            std::sort(found.begin(), found.end(), byKey);
+            fresh.clear();
+            std::uint64_t last = 0;  // keys are never 0 (ids start at 1)
+            for (const Pair& f : found) {
+                if (f.key == last) continue;
+                last = f.key;
+                if (!holds(pairs, f.key) && !holds(young, f.key)) fresh.push_back(f);
+            }
+            if (!fresh.empty()) {
+                mergeRuns(young, fresh);
+                young.swap(next);
+            }
+        }
+
+        // One walk over each run, in key order: a pair keeps its answer while its shapes
+        // moved less than its room, is tested again otherwise while their fat boxes overlap,
+        // and dropped when they no longer do (or one is gone).
+        touchingCount = 0;
+        mainDropped += visitAll(pairs, mainEvents);
+        const std::size_t youngDropped = visitAll(young, youngEvents);
+        appendMerged(out, mainEvents.exits, youngEvents.exits);
+        appendMerged(out, mainEvents.enters, youngEvents.enters);
+        appendMerged(out, mainEvents.stays, youngEvents.stays);
+
+        if (young.size() + mainDropped > std::max<std::size_t>(pairs.size(), 64)) {
+            mergeRuns(pairs, young);
+            pairs.swap(next);
+            young.clear();
+            mainDropped = 0;
+        } else if (youngDropped) {
+            std::erase_if(young, [](const Pair& p) { return !alive(p); });
+        }
 
         // Removed proxies' pairs are retired now, so their slots may be reused.
-        for (const std::uint32_t s : dirtySlots) {
+        for (const std::uint32_t s : dirty) {
             Slot& slot = slots[s];
             slot.dirty = false;
             slot.requery = false;
@@ -727,7 +810,7 @@ struct TriggerWorld::Impl {
             slot.stepFat = slot.fat;
             if (!slot.alive) freeSlots.push_back(s);
         }
-        dirtySlots.clear();
+        dirtyCount = 0;
     }
 
     bool moveSlot(std::uint32_t slot, const TriggerShape& shape) {
@@ -745,7 +828,12 @@ struct TriggerWorld::Impl {
             return false;
         }
         body.badShapeLogged = false;
-        body.source = shape;  // a polygon's points reuse the room of the last ones
+        body.source.kind = shape.kind;  // (a polygon's points reuse the room of the last ones)
+        body.source.centre = shape.centre;
+        body.source.halfSize = shape.halfSize;
+        body.source.degrees = shape.degrees;
+        body.source.radius = shape.radius;
+        if (shape.kind == TriggerShape::Kind::Polygon) body.source.points = shape.points;
         if (body.geo.sameAs(g)) return true;
         // The tree stretches the fat box ahead of the motion (a drag keeps its candidates for a
         // few steps); a jump further than the shape's own size is a teleport, not a drag, and
@@ -801,6 +889,7 @@ std::uint32_t TriggerWorld::add(const TriggerShape& shape, Motion motion) {
         w.slots.emplace_back();
         w.bodies.emplace_back();
         w.travel.push_back(0);
+        w.dirtySlots.push_back(0);
     } else {
         slot = w.freeSlots.back();
         w.freeSlots.pop_back();
