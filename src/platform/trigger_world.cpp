@@ -17,11 +17,11 @@
 //   in the same step can never land in it and mix up ids. Ids themselves only grow. A handle
 //   (id and slot) moves an area without the id's hash lookup; it holds only while the slot
 //   still holds that id.
-// - Two trees: placed areas in one, moving ones in another. A drag rebuilds its area's fat
-//   box every few steps, which among a few dozen moving areas costs a fraction of what it
-//   costs among hundreds of targets; a placed area looks for partners only among the moving
-//   ones (two placed areas never pair), a moving one in both. An area that becomes a moving
-//   one is rebuilt in the moving tree.
+// - Placed areas in the tree, moving ones in a flat list of fat boxes beside it. A drag
+//   rebuilds its area's fat box every few steps, which in the list is a store and in a tree
+//   of hundreds of targets a removal and an insertion; a placed area looks for partners
+//   only among the moving ones (two placed areas never pair), a moving one in both. An area
+//   that becomes a moving one moves from the tree to the list.
 // - Candidates as in Box2D's broadphase: the tree holds fat boxes (0.1 wider, stretched
 //   ahead of the motion), and a pair is kept as a candidate from the step its fat boxes
 //   first overlap until they no longer do. Only a proxy that left its fat box (or was added,
@@ -469,13 +469,13 @@ struct TriggerWorld::Impl {
         b2AABB stepFat = kNoBox;
         float margin = 0;  // its geometry's rounding margin
         std::uint32_t id = kInvalid;
-        std::int32_t treeProxy = b2_nullNode;
+        std::int32_t treeProxy = b2_nullNode;  // in the placed tree, or its place in movers
         bool alive = false;
         bool dirty = false;    // added, moved or removed since the last step
         bool requery = false;  // needs new candidates: added, made moving, or out of its fat box
         bool moving = true;    // pairs with placed areas too
         bool stepped = false;  // has been through a step (moves before it are its placing)
-        bool inMovingTree = false;  // which tree holds its proxy (follows `moving` at refits)
+        bool inMovers = false;  // kept in movers, not the tree (follows `moving` at refits)
     };
     struct Body {
         Geometry geo;
@@ -495,11 +495,19 @@ struct TriggerWorld::Impl {
     };
     static constexpr std::uint32_t kDropped = 2;  // retest(): no longer a candidate
 
-    // Placed areas in one tree and moving ones in another: a moving area's fat box is rebuilt
-    // every few steps of a drag, and in the small tree of the few moving areas that costs a
-    // fraction of what it costs among hundreds of targets. A placed area looks for partners
-    // only among the moving ones (two placed areas never pair); a moving one looks in both.
-    b2DynamicTree placedTree, movingTree;
+    // Placed areas in the tree, moving ones in a flat list of fat boxes: a moving area's fat
+    // box is rebuilt every few steps of a drag, which in the list is one store, where taking
+    // it out of a tree and putting it back costs over a thousand instructions; and the few
+    // dozen moving areas a scene has are looked through faster in a row than down a tree. A
+    // placed area looks for partners only among the moving ones (two placed areas never
+    // pair); a moving one looks in both. (A scene with thousands of moving areas would want
+    // a tree for them again.)
+    struct Mover {
+        b2AABB fat;
+        std::uint32_t slot;
+    };
+    b2DynamicTree placedTree;
+    std::vector<Mover> movers;
     std::vector<Slot> slots;
     // By slot, as slots: the sum of how far each area's shape moved (a bound on how far any
     // point of it moved), which pairs measure motion with; infinite once the area is removed,
@@ -533,7 +541,41 @@ struct TriggerWorld::Impl {
     Events mainEvents, youngEvents;
     Geometry built;  // a move's new geometry, before it is known to differ
 
-    b2DynamicTree& treeOf(bool moving) { return moving ? movingTree : placedTree; }
+    // Puts a slot's new fat box (made around `box` as the tree makes it) where it belongs.
+    void place(std::uint32_t slot, const b2AABB& box) {
+        Slot& s = slots[slot];
+        if (!s.moving) {
+            s.treeProxy = placedTree.CreateProxy(box, toUserData(slot));
+            s.fat = placedTree.GetFatAABB(s.treeProxy);
+            s.inMovers = false;
+            return;
+        }
+        const b2Vec2 r(b2_aabbExtension, b2_aabbExtension);
+        s.fat.lowerBound = box.lowerBound - r;
+        s.fat.upperBound = box.upperBound + r;
+        if (!s.inMovers) {
+            s.treeProxy = static_cast<std::int32_t>(movers.size());
+            movers.push_back({s.fat, slot});
+            s.inMovers = true;
+        } else {
+            movers[static_cast<std::size_t>(s.treeProxy)].fat = s.fat;
+        }
+    }
+
+    // Takes a slot's fat box out of the tree or the movers.
+    void unplace(std::uint32_t slot) {
+        Slot& s = slots[slot];
+        if (!s.inMovers) {
+            placedTree.DestroyProxy(s.treeProxy);
+        } else {
+            const auto at = static_cast<std::size_t>(s.treeProxy);
+            movers[at] = movers.back();
+            slots[movers[at].slot].treeProxy = static_cast<std::int32_t>(at);
+            movers.pop_back();
+            s.inMovers = false;
+        }
+        s.treeProxy = b2_nullNode;
+    }
 
     [[gnu::always_inline]] void markDirty(std::uint32_t slot) {
         Slot& s = slots[slot];
@@ -557,7 +599,7 @@ struct TriggerWorld::Impl {
         const b2Vec2 extent = tight.upperBound - tight.lowerBound;
         const b2Vec2 ahead(std::clamp(kAheadSteps * displacement.x, -extent.x, extent.x),
                            std::clamp(kAheadSteps * displacement.y, -extent.y, extent.y));
-        if (s.inMovingTree == s.moving && s.fat.Contains(tight)) {
+        if (s.inMovers == s.moving && s.fat.Contains(tight)) {
             const b2Vec2 fatExtent = s.fat.upperBound - s.fat.lowerBound;
             const b2Vec2 roomy = extent + 2 * kFatSlack * b2Vec2(1, 1) + 2 * b2Vec2(std::fabs(ahead.x), std::fabs(ahead.y));
             if (fatExtent.x <= roomy.x && fatExtent.y <= roomy.y) return false;
@@ -565,11 +607,8 @@ struct TriggerWorld::Impl {
         b2AABB box = tight;  // CreateProxy adds b2_aabbExtension all round
         (ahead.x < 0 ? box.lowerBound.x : box.upperBound.x) += ahead.x;
         (ahead.y < 0 ? box.lowerBound.y : box.upperBound.y) += ahead.y;
-        treeOf(s.inMovingTree).DestroyProxy(s.treeProxy);
-        b2DynamicTree& tree = treeOf(s.moving);
-        s.treeProxy = tree.CreateProxy(box, toUserData(slot));
-        s.inMovingTree = s.moving;
-        s.fat = tree.GetFatAABB(s.treeProxy);
+        if (!s.inMovers || !s.moving) unplace(slot);  // a moving one keeps its place in the list
+        place(slot, box);
         return true;
     }
 
@@ -582,50 +621,52 @@ struct TriggerWorld::Impl {
         return {(std::uint64_t{a} << 32) | b, s1, s2, 0.0, 0.0f, 0};
     }
 
-    // Tree callback for one proxy that left its fat box: records every new candidate. Fat
-    // boxes overlap both ways, so when both proxies of a pair look this step, the one with
-    // the smaller id records it; one that did not look (it moved inside its fat box, or not
-    // at all) is found by the other. (Every area in the moving tree pairs with anyone, and a
-    // placed one looks only there.)
+    // One area whose fat box meets that of an area that left its fat box (or was added, or
+    // made moving): records a new candidate. Fat boxes overlap both ways, so when both areas
+    // of a pair look this step, the one with the smaller id records it; one that did not look
+    // (it moved inside its fat box, or not at all) is found by the other.
+    void consider(std::uint32_t self, std::uint32_t other) {
+        if (other == self) return;
+        const Slot& me = slots[self];
+        const Slot& it = slots[other];
+        if (it.requery && it.id < me.id) return;
+        // An area that neither moved its fat box nor was added this step, and whose fat box
+        // met ours at the last step, is a candidate of ours already.
+        if (!it.requery && b2TestOverlap(me.stepFat, it.fat)) return;
+        found.push_back(makePair(self, other));
+    }
+
     struct Finder {
         Impl* world;
-        const b2DynamicTree* tree;
         std::uint32_t self;
         bool QueryCallback(std::int32_t node) {
-            const std::uint32_t other = fromUserData(tree->GetUserData(node));
-            if (other == self) return true;
-            const Slot& me = world->slots[self];
-            const Slot& it = world->slots[other];
-            if (it.requery && it.id < me.id) return true;
-            // An area that neither moved its fat box nor was added this step, and whose fat box
-            // met ours at the last step, is a candidate of ours already.
-            if (!it.requery && b2TestOverlap(me.stepFat, it.fat)) return true;
-            world->found.push_back(world->makePair(self, other));
+            world->consider(self, fromUserData(world->placedTree.GetUserData(node)));
             return true;
         }
     };
 
     void findCandidates(std::uint32_t slot) {
-        const Slot& s = slots[slot];
-        Finder finder{this, &movingTree, slot};
-        movingTree.Query(&finder, s.fat);
-        if (s.moving) {
-            finder.tree = &placedTree;
-            placedTree.Query(&finder, s.fat);
+        const b2AABB fat = slots[slot].fat;
+        for (const Mover& m : movers)
+            if (b2TestOverlap(m.fat, fat)) consider(slot, m.slot);
+        if (slots[slot].moving) {
+            Finder finder{this, slot};
+            placedTree.Query(&finder, fat);
         }
+    }
+
+    void pickAt(std::uint32_t slot, b2Vec2 point, std::vector<std::uint32_t>& out) const {
+        b2PolygonShape polygon;
+        b2CircleShape circle;
+        if (bodies[slot].geo.toBox2D(polygon, circle).TestPoint(identity(), point)) out.push_back(slots[slot].id);
     }
 
     struct PointPicker {
         const Impl* world;
-        const b2DynamicTree* tree;
         b2Vec2 point;
         std::vector<std::uint32_t>* out;
         bool QueryCallback(std::int32_t node) {
-            const std::uint32_t slot = fromUserData(tree->GetUserData(node));
-            b2PolygonShape polygon;
-            b2CircleShape circle;
-            if (world->bodies[slot].geo.toBox2D(polygon, circle).TestPoint(identity(), point))
-                out->push_back(world->slots[slot].id);
+            world->pickAt(fromUserData(world->placedTree.GetUserData(node)), point, *out);
             return true;
         }
     };
@@ -862,7 +903,7 @@ struct TriggerWorld::Impl {
         s.moving = true;
         s.requery = true;
         s.stepFat = kNoBox;
-        refit(slot, b2Vec2(0, 0));  // into the moving tree
+        refit(slot, b2Vec2(0, 0));  // into the movers
         markDirty(slot);
     }
 };
@@ -905,12 +946,10 @@ std::uint32_t TriggerWorld::add(const TriggerShape& shape, Motion motion) {
     s.id = w.nextId++;
     s.alive = true;
     s.moving = motion == Motion::Moving;
-    s.inMovingTree = s.moving;
+    s.inMovers = false;
     s.stepped = false;
     s.stepFat = kNoBox;
-    b2DynamicTree& tree = w.treeOf(s.moving);
-    s.treeProxy = tree.CreateProxy(g.aabb, toUserData(slot));
-    s.fat = tree.GetFatAABB(s.treeProxy);
+    w.place(slot, g.aabb);
     s.requery = true;
     w.slotOfId.emplace(s.id, slot);
     w.markDirty(slot);
@@ -962,8 +1001,7 @@ bool TriggerWorld::remove(std::uint32_t id) {
     const auto found = w.slotOfId.find(id);
     if (found == w.slotOfId.end()) return false;
     Impl::Slot& s = w.slots[found->second];
-    w.treeOf(s.inMovingTree).DestroyProxy(s.treeProxy);
-    s.treeProxy = b2_nullNode;
+    w.unplace(found->second);
     s.alive = false;
     w.travel[found->second] = std::numeric_limits<double>::infinity();
     w.markDirty(found->second);
@@ -984,10 +1022,10 @@ void TriggerWorld::queryPoint(Vec2 p, std::vector<std::uint32_t>& out) const {
     b2AABB box;
     box.lowerBound = point;
     box.upperBound = point;
-    Impl::PointPicker picker{impl_.get(), &impl_->placedTree, point, &out};
+    Impl::PointPicker picker{impl_.get(), point, &out};
     impl_->placedTree.Query(&picker, box);
-    picker.tree = &impl_->movingTree;
-    impl_->movingTree.Query(&picker, box);
+    for (const Impl::Mover& m : impl_->movers)
+        if (b2TestOverlap(m.fat, box)) impl_->pickAt(m.slot, point, out);
     std::sort(out.begin(), out.end());
 }
 
