@@ -39,10 +39,14 @@ Collider::Sync Collider::syncToWorld() {
     const bool samePose = synced_ && w.a == syncedWorld_.a && w.b == syncedWorld_.b && w.c == syncedWorld_.c &&
                           w.d == syncedWorld_.d && w.tx == syncedWorld_.tx && w.ty == syncedWorld_.ty;
     const bool fits = n <= kKeySize;  // a longer shape cannot be proved unchanged
-    const bool sameShape = synced_ && fits && n == syncedKeyLen_ &&
-                           std::equal(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n), syncedKey_.begin());
+    bool sameShape = synced_ && fits && n == syncedKeyLen_;
     syncedWorld_ = w;
-    if (fits) std::copy_n(key.begin(), n, syncedKey_.begin());
+    // Compared and kept in one pass (a few numbers: a library copy and compare cost more).
+    if (fits)
+        for (std::size_t i = 0; i < n; ++i) {
+            sameShape = sameShape && key[i] == syncedKey_[i];
+            syncedKey_[i] = key[i];
+        }
     syncedKeyLen_ = n;
     synced_ = true;
     if (!samePose) return Sync::Moved;
