@@ -12,9 +12,9 @@
 //   input it cannot use. The hull is computed here, with the same welding distance Box2D
 //   uses, and the shape's members are filled directly, so bad content is refused by a return
 //   value instead of a crash.
-// - Proxies live in slots reused through a free list; the trees store the slot index. A
-//   removed proxy's slot stays reserved until the next step has retired its pairs, so an add
-//   in the same step can never land in it and mix up ids. Ids themselves only grow. A handle
+// - Proxies live in slots reused through a free list; the tree and the movers hold the slot
+//   index. A removed proxy's slot stays reserved until the next step has retired its pairs,
+//   so an add in the same step can never land in it and mix up ids. Ids themselves only grow. A handle
 //   (id and slot) moves an area without the id's hash lookup; it holds only while the slot
 //   still holds that id.
 // - Placed areas in the tree, moving ones in a flat list of fat boxes beside it. A drag
@@ -22,12 +22,12 @@
 //   of hundreds of targets a removal and an insertion; a placed area looks for partners
 //   only among the moving ones (two placed areas never pair), a moving one in both. An area
 //   that becomes a moving one moves from the tree to the list.
-// - Candidates as in Box2D's broadphase: the tree holds fat boxes (0.1 wider, stretched
-//   ahead of the motion), and a pair is kept as a candidate from the step its fat boxes
-//   first overlap until they no longer do. Only a proxy that left its fat box (or was added,
-//   or made moving) queries the tree; one that moved inside it only re-tests its own
-//   candidates. Both sides of a pair see each other's fat boxes, so the pair is found
-//   whichever of them looks. Pairs of two clean proxies are carried over unchanged.
+// - Candidates as in Box2D's broadphase: areas have fat boxes (0.1 wider, stretched ahead of
+//   the motion), and a pair is kept as a candidate from the step its fat boxes first overlap
+//   until they no longer do. Only a proxy that left its fat box (or was added, or made
+//   moving) looks for partners; one that moved inside it only re-tests its own candidates.
+//   Both sides of a pair see each other's fat boxes, so the pair is found whichever of them
+//   looks. Pairs of two clean proxies are carried over unchanged.
 // - The fat box is ours, not MoveProxy's: it is kept while it holds the shape and is not much
 //   larger than a fresh one, so a steady drag rebuilds it only once it leaves it, rather than
 //   also once the shape is 0.4 behind the prediction (Box2D: every third step at 9 units/s).
@@ -592,7 +592,7 @@ struct TriggerWorld::Impl {
     // packed board a longer box gathers more candidates than it saves rebuilds). The tree's
     // own MoveProxy predicts four steps and rebuilds once the shape is 0.4 behind that, which
     // for a tool dragged steadily at 9 units a second is every third step. An area that has
-    // just become a moving one is rebuilt in the moving tree. Returns whether it was rebuilt.
+    // just become a moving one is rebuilt among the movers. Returns whether it was rebuilt.
     bool refit(std::uint32_t slot, b2Vec2 displacement) {
         Slot& s = slots[slot];
         const b2AABB& tight = s.aabb;
@@ -876,7 +876,7 @@ struct TriggerWorld::Impl {
         body.source.radius = shape.radius;
         if (shape.kind == TriggerShape::Kind::Polygon) body.source.points = shape.points;
         if (body.geo.sameAs(g)) return true;
-        // The tree stretches the fat box ahead of the motion (a drag keeps its candidates for a
+        // The fat box is stretched ahead of the motion (a drag keeps its candidates for a
         // few steps); a jump further than the shape's own size is a teleport, not a drag, and
         // would stretch the box over half the board.
         const b2Vec2 extent = g.aabb.upperBound - g.aabb.lowerBound;
