@@ -286,65 +286,50 @@ bool sameInput(const TriggerShape& a, const TriggerShape& b) {
 // other, which a few dot products decide. The cheap tests below answer only when the answer
 // holds with room to spare (`margin`, far above float rounding at the shapes' coordinates);
 // pairs within the margin of touching go to b2TestOverlap, so every answer is Box2D's own.
-
 //
-// Each test also says how far apart (or how deep inside each other) the shapes are at least:
-// `gap`, a lower bound on their distance when apart, minus their overlap depth when they
-// overlap (the shortest move that would part them), and 0 when unsure. The walk uses it to
-// keep a pair's answer while the two shapes together have moved less than that.
+// Each test gives `gap`: the shapes' distance (or a lower bound on it) when they are apart,
+// minus their overlap depth when they overlap (the shortest move that would part them), and
+// 0 where it cannot tell (the pair is within the margin of touching). The walk keeps a pair's
+// answer while the two shapes together have moved less than that. A gap beyond the margin
+// either way decides the pair; the tests
+// compute every case and pick the answer at the end (selects, not branches: which case a
+// pair is in changes from pair to pair, so a branch on it is guessed wrong half the time).
 
-enum class Verdict { Apart, Overlap, Unsure };
-
-Verdict fromGap(float gap, float margin, float& bound) {
-    bound = gap;
-    if (gap > margin) return Verdict::Apart;
-    if (gap < -margin) return Verdict::Overlap;
-    bound = 0;
-    return Verdict::Unsure;
+float circles(const Geometry& a, const Geometry& b) {
+    return b2Distance(a.centre, b.centre) - (a.radius + b.radius);
 }
 
-Verdict circles(const Geometry& a, const Geometry& b, float margin, float& bound) {
-    return fromGap(b2Distance(a.centre, b.centre) - (a.radius + b.radius), margin, bound);
-}
-
-Verdict polygonCircle(const Geometry& p, const Geometry& c, float margin, float& bound) {
+float polygonCircle(const Geometry& p, const Geometry& c, float margin) {
     const b2Vec2 q = c.centre;
     const float r = c.radius;
     const int n = p.count;
     const b2Vec2* vs = p.vertices.data();
     const b2Vec2* ns = p.normals.data();
-    std::array<float, b2_maxPolygonVertices> side;  // how far the centre is outside each edge's line
+    // How far the centre is outside each edge's line (the largest: a separating axis), and
+    // its distance to the nearest edge it lies outside of. When the centre is outside, its
+    // distance to the polygon is that one (the nearest point is on such an edge, or is a
+    // corner of one: of a corner's two edges, the centre is outside at least one).
     float separation = -b2_maxFloat;
-    for (int i = 0; i < n; ++i) {
-        side[static_cast<std::size_t>(i)] = b2Dot(ns[i], q - vs[i]);
-        separation = std::max(separation, side[static_cast<std::size_t>(i)]);
-    }
-    if (separation > r + margin) {  // a separating axis with room
-        bound = separation - r;
-        return Verdict::Apart;
-    }
-    if (separation <= 0) {
-        // The centre is inside, as deep as the nearest edge line: the disc must move that far
-        // and its radius more to get out.
-        if (separation < -margin || r > 2 * margin) {
-            bound = separation - r;
-            return Verdict::Overlap;
-        }
-        bound = 0;
-        return Verdict::Unsure;
-    }
-    // The centre is outside: its distance to the polygon is its distance to the nearest edge,
-    // which is one it lies outside of (the nearest point is on such an edge, or is a corner of
-    // one: of a corner's two edges, the centre is outside at least one).
     float best = b2_maxFloat;
     for (int i = 0; i < n; ++i) {
-        if (!(side[static_cast<std::size_t>(i)] > 0)) continue;
         const b2Vec2 v1 = vs[i], v2 = vs[i + 1 == n ? 0 : i + 1];
+        const float side = b2Dot(ns[i], q - v1);
+        separation = std::max(separation, side);
         const b2Vec2 e = v2 - v1;
         const float t = std::clamp(b2Dot(q - v1, e) / b2Dot(e, e), 0.0f, 1.0f);
-        best = std::min(best, b2DistanceSquared(q, v1 + t * e));
+        const float d = b2DistanceSquared(q, v1 + t * e);
+        best = std::min(best, side > 0 ? d : b2_maxFloat);
     }
-    return fromGap(std::sqrt(best) - r, margin, bound);
+    // A separating axis with room: apart by at least that much. The centre inside, as deep
+    // as the nearest edge line: the disc must move that far and its radius more to get out
+    // (sure only when it is inside by more than the margin, or the disc is large). Else
+    // apart by the distance from the centre.
+    const float byAxis = separation - r;
+    const bool inside = separation <= 0;
+    const bool sureInside = separation < -margin || r > 2 * margin;
+    const float fromCentre = std::sqrt(best) - r;
+    const float gap = inside ? (sureInside ? byAxis : 0.0f) : fromCentre;
+    return separation > r + margin ? byAxis : gap;
 }
 
 // The largest gap along a face normal of a between a and b (negative: they overlap along
@@ -363,25 +348,27 @@ float maxSeparation(const Geometry& a, const Geometry& b, float margin) {
 // Two convex polygons are apart exactly when a face normal of one of them separates them
 // (a gap along a normal is at most their distance), and when they overlap, the least overlap
 // along those normals is how deep they are in each other.
-Verdict polygons(const Geometry& a, const Geometry& b, float margin, float& bound) {
+float polygons(const Geometry& a, const Geometry& b, float margin) {
     const float ab = maxSeparation(a, b, margin);
-    if (ab > margin) {
-        bound = ab;
-        return Verdict::Apart;
-    }
-    return fromGap(std::max(ab, maxSeparation(b, a, margin)), margin, bound);
+    if (ab > margin) return ab;
+    return std::max(ab, maxSeparation(b, a, margin));
 }
 
 // Shapes whose tight AABBs overlap (the caller has checked: that test comes first, as it
-// always has, and a pair whose AABBs do not overlap does not touch).
+// always has, and a pair whose AABBs do not overlap does not touch). `bound` is the gap when
+// it decided, 0 when b2TestOverlap did.
 bool overlap(const Geometry& a, const Geometry& b, float& bound) {
     const float margin = std::max(a.margin, b.margin);
-    Verdict v;
-    if (a.isCircle() && b.isCircle()) v = circles(a, b, margin, bound);
-    else if (a.isCircle()) v = polygonCircle(b, a, margin, bound);
-    else if (b.isCircle()) v = polygonCircle(a, b, margin, bound);
-    else v = polygons(a, b, margin, bound);
-    if (v != Verdict::Unsure) return v == Verdict::Overlap;
+    float gap;
+    if (a.isCircle() && b.isCircle()) gap = circles(a, b);
+    else if (a.isCircle()) gap = polygonCircle(b, a, margin);
+    else if (b.isCircle()) gap = polygonCircle(a, b, margin);
+    else gap = polygons(a, b, margin);
+    if (std::fabs(gap) > margin) {
+        bound = gap;
+        return gap < 0;
+    }
+    bound = 0;
     b2PolygonShape pa, pb;
     b2CircleShape ca, cb;
     return b2TestOverlap(&a.toBox2D(pa, ca), 0, &b.toBox2D(pb, cb), 0, identity(), identity());
@@ -393,6 +380,11 @@ float boxGap(const b2AABB& a, const b2AABB& b) {
     return std::max(std::max(b.lowerBound.x - a.upperBound.x, a.lowerBound.x - b.upperBound.x),
                     std::max(b.lowerBound.y - a.upperBound.y, a.lowerBound.y - b.upperBound.y));
 }
+
+// Whether two boxes overlap, touching included, as b2TestOverlap decides it, but with one
+// comparison at the end instead of four that each may end it (which of them does changes
+// from box to box, so the early outs are mostly guessed wrong).
+bool boxesMeet(const b2AABB& a, const b2AABB& b) { return !(boxGap(a, b) > 0); }
 
 // A bound on how far any point of a shape moved (each point of either shape lies within this
 // distance of the other shape): what can bring two shapes closer or part them.
@@ -632,7 +624,7 @@ struct TriggerWorld::Impl {
         if (it.requery && it.id < me.id) return;
         // An area that neither moved its fat box nor was added this step, and whose fat box
         // met ours at the last step, is a candidate of ours already.
-        if (!it.requery && b2TestOverlap(me.stepFat, it.fat)) return;
+        if (!it.requery && boxesMeet(me.stepFat, it.fat)) return;
         found.push_back(makePair(self, other));
     }
 
@@ -648,7 +640,7 @@ struct TriggerWorld::Impl {
     void findCandidates(std::uint32_t slot) {
         const b2AABB fat = slots[slot].fat;
         for (const Mover& m : movers)
-            if (b2TestOverlap(m.fat, fat)) consider(slot, m.slot);
+            if (boxesMeet(m.fat, fat)) consider(slot, m.slot);
         if (slots[slot].moving) {
             Finder finder{this, slot};
             placedTree.Query(&finder, fat);
@@ -686,14 +678,12 @@ struct TriggerWorld::Impl {
         // with coordinates further from the origin), so the skipped test would have been
         // decided the same way, with room to spare.
         const float margin = std::max(a.margin, b.margin);
-        float bound;
-        std::uint32_t now;
-        if (b2TestOverlap(a.aabb, b.aabb)) {  // (then the fat boxes around them overlap too)
+        float bound = boxGap(a.aabb, b.aabb);
+        std::uint32_t now = 0;
+        if (!(bound > 0)) {  // the tight boxes meet (then the fat boxes around them do too)
             now = overlap(bodies[p.slotA].geo, bodies[p.slotB].geo, bound);
-        } else {
-            if (!b2TestOverlap(a.fat, b.fat)) return kDropped;
-            now = 0;
-            bound = boxGap(a.aabb, b.aabb);
+        } else if (!boxesMeet(a.fat, b.fat)) {
+            return kDropped;
         }
         p.room = std::max(0.0f, (std::fabs(bound) - 2 * margin) * 0.999f);
         p.base = travelNow;
@@ -1025,7 +1015,7 @@ void TriggerWorld::queryPoint(Vec2 p, std::vector<std::uint32_t>& out) const {
     Impl::PointPicker picker{impl_.get(), point, &out};
     impl_->placedTree.Query(&picker, box);
     for (const Impl::Mover& m : impl_->movers)
-        if (b2TestOverlap(m.fat, box)) impl_->pickAt(m.slot, point, out);
+        if (boxesMeet(m.fat, box)) impl_->pickAt(m.slot, point, out);
     std::sort(out.begin(), out.end());
 }
 
