@@ -50,10 +50,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <unordered_map>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace spa {
 namespace {
@@ -316,7 +321,7 @@ float polygonCircle(const Geometry& p, const Geometry& c, float margin) {
         const float side = b2Dot(ns[i], q - v1);
         separation = std::max(separation, side);
         const b2Vec2 e = v2 - v1;
-        const float t = std::clamp(b2Dot(q - v1, e) / b2Dot(e, e), 0.0f, 1.0f);
+        const float t = std::min(std::max(b2Dot(q - v1, e) / b2Dot(e, e), 0.0f), 1.0f);
         const float d = b2DistanceSquared(q, v1 + t * e);
         best = std::min(best, side > 0 ? d : b2_maxFloat);
     }
@@ -375,16 +380,39 @@ bool overlap(const Geometry& a, const Geometry& b, float& bound) {
 }
 
 // How far the tight boxes are apart (positive: they do not overlap); the shapes inside are at
-// least that far apart.
+// least that far apart. Whether two boxes overlap, touching included, as b2TestOverlap
+// decides it, but with one comparison at the end instead of four that each may end it
+// (which of them does changes from box to box, so the early outs are mostly guessed wrong).
+// Written with SSE where there is SSE: a compiler turns max(...) > 0 back into the four
+// early outs.
+#if defined(__SSE2__)
+// b.lower - a.upper and a.lower - b.upper, x and y, in one register.
+__m128 boxDifferences(const b2AABB& a, const b2AABB& b) {
+    static_assert(sizeof(b2AABB) == 4 * sizeof(float));
+    std::array<float, 4> fa, fb;  // lower x, lower y, upper x, upper y
+    std::memcpy(fa.data(), &a, sizeof a);
+    std::memcpy(fb.data(), &b, sizeof b);
+    const __m128 va = _mm_loadu_ps(fa.data()), vb = _mm_loadu_ps(fb.data());
+    return _mm_sub_ps(_mm_movelh_ps(vb, va), _mm_movehl_ps(vb, va));
+}
+
+float boxGap(const b2AABB& a, const b2AABB& b) {
+    const __m128 d = boxDifferences(a, b);
+    const __m128 m = _mm_max_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_max_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+
+bool boxesMeet(const b2AABB& a, const b2AABB& b) {
+    return _mm_movemask_ps(_mm_cmpgt_ps(boxDifferences(a, b), _mm_setzero_ps())) == 0;
+}
+#else
 float boxGap(const b2AABB& a, const b2AABB& b) {
     return std::max(std::max(b.lowerBound.x - a.upperBound.x, a.lowerBound.x - b.upperBound.x),
                     std::max(b.lowerBound.y - a.upperBound.y, a.lowerBound.y - b.upperBound.y));
 }
 
-// Whether two boxes overlap, touching included, as b2TestOverlap decides it, but with one
-// comparison at the end instead of four that each may end it (which of them does changes
-// from box to box, so the early outs are mostly guessed wrong).
 bool boxesMeet(const b2AABB& a, const b2AABB& b) { return !(boxGap(a, b) > 0); }
+#endif
 
 // A bound on how far any point of a shape moved (each point of either shape lies within this
 // distance of the other shape): what can bring two shapes closer or part them.
@@ -520,16 +548,35 @@ struct TriggerWorld::Impl {
     std::uint32_t nextId = 1;
 
     // Scratch, kept to avoid allocating every step.
-    // One step's events from one run of candidates, each list in key order.
+    // One step's events from one run of candidates, each phase in key order: the first
+    // count of each list. The lists have room for every candidate of the run (they grow with
+    // it and are never shrunk), so the walk may write a stay for every candidate and count
+    // only those that happened.
+    struct Phase {
+        std::vector<TriggerEvent> room;
+        std::size_t count = 0;
+        std::span<const TriggerEvent> events() const { return {room.data(), count}; }
+    };
     struct Events {
-        std::vector<TriggerEvent> exits, enters, stays;
+        Phase exits, enters, stays;
         void clear() {
-            exits.clear();
-            enters.clear();
-            stays.clear();
+            exits.count = 0;
+            enters.count = 0;
+            stays.count = 0;
+        }
+        void makeRoom(std::size_t n) {
+            if (stays.room.size() >= n) return;
+            exits.room.resize(n);
+            enters.room.resize(n);
+            stays.room.resize(n);
         }
     };
-    std::vector<Pair> found, fresh, next;
+    std::vector<Pair> found;  // the first foundCount: candidates found this step
+    std::size_t foundCount = 0;
+    std::vector<Pair> fresh, next;
+    std::vector<std::uint32_t> retests;  // the walk's candidates to test again, by place in the run
+    std::vector<std::uint32_t> lookers;  // the step's slots that look for new candidates
+    std::vector<std::uint32_t> meeting;  // the movers a looker's fat box meets
     Events mainEvents, youngEvents;
     Geometry built;  // a move's new geometry, before it is known to differ
 
@@ -605,27 +652,28 @@ struct TriggerWorld::Impl {
     }
 
     Pair makePair(std::uint32_t s1, std::uint32_t s2) const {
-        std::uint32_t a = slots[s1].id, b = slots[s2].id;
-        if (a > b) {
-            std::swap(a, b);
-            std::swap(s1, s2);
-        }
-        return {(std::uint64_t{a} << 32) | b, s1, s2, 0.0, 0.0f, 0};
+        const std::uint32_t id1 = slots[s1].id, id2 = slots[s2].id;
+        const bool swapped = id1 > id2;
+        const std::uint32_t a = swapped ? id2 : id1, b = swapped ? id1 : id2;
+        return {(std::uint64_t{a} << 32) | b, swapped ? s2 : s1, swapped ? s1 : s2, 0.0, 0.0f, 0};
     }
 
     // One area whose fat box meets that of an area that left its fat box (or was added, or
     // made moving): records a new candidate. Fat boxes overlap both ways, so when both areas
     // of a pair look this step, the one with the smaller id records it; one that did not look
     // (it moved inside its fat box, or not at all) is found by the other.
+    // (The pair is always written and then kept or not, with no branch on the answers.)
     void consider(std::uint32_t self, std::uint32_t other) {
-        if (other == self) return;
         const Slot& me = slots[self];
         const Slot& it = slots[other];
-        if (it.requery && it.id < me.id) return;
+        const bool theirs = it.requery & (it.id < me.id);
         // An area that neither moved its fat box nor was added this step, and whose fat box
         // met ours at the last step, is a candidate of ours already.
-        if (!it.requery && boxesMeet(me.stepFat, it.fat)) return;
-        found.push_back(makePair(self, other));
+        const bool known = !it.requery & boxesMeet(me.stepFat, it.fat);
+        const bool keep = (other != self) & !theirs & !known;
+        if (foundCount == found.size()) found.resize(2 * found.size() + 64);
+        found[foundCount] = makePair(self, other);
+        foundCount += keep;
     }
 
     struct Finder {
@@ -639,8 +687,14 @@ struct TriggerWorld::Impl {
 
     void findCandidates(std::uint32_t slot) {
         const b2AABB fat = slots[slot].fat;
-        for (const Mover& m : movers)
-            if (boxesMeet(m.fat, fat)) consider(slot, m.slot);
+        // The movers whose fat boxes meet ours, picked without a branch on each.
+        if (meeting.size() < movers.size()) meeting.resize(movers.size());
+        std::size_t count = 0;
+        for (const Mover& m : movers) {
+            meeting[count] = m.slot;
+            count += boxesMeet(m.fat, fat);
+        }
+        for (std::size_t k = 0; k < count; ++k) consider(slot, meeting[k]);
         if (slots[slot].moving) {
             Finder finder{this, slot};
             placedTree.Query(&finder, fat);
@@ -690,65 +744,108 @@ struct TriggerWorld::Impl {
         return now;
     }
 
-    // One candidate's step: its event, if any, to its list. Returns whether it stays a
-    // candidate. A pair whose two shapes together moved less than its room since its last
-    // test keeps its answer untested: that covers the pairs of two unmoved areas too (their
-    // travels did not change), and an unmoved pair with no room (a pair found this step, or
-    // one within rounding of touching) is simply tested again.
-    [[gnu::always_inline]] bool visit(Pair& p, Events& ev) {
-        const double travelNow = travel[p.slotA] + travel[p.slotB];
-        std::uint32_t now = p.touching;
-        if (!(travelNow - p.base < p.room)) {
-            now = retest(p, travelNow);
-            if (now == kDropped) {
-                if (p.touching) ev.exits.push_back(event(TriggerPhase::Exit, p.key));
-                return false;
+    // A run's walk, in three passes so that no branch depends on a candidate's answers: the
+    // first finds the candidates whose two shapes together moved at least their room since
+    // their last test (or that were never tested), writing each one's place unconditionally
+    // and counting only those; the second tests those few again; the third writes the
+    // events (see there). A pair
+    // whose shapes moved less than its room keeps its answer untested: that covers the pairs
+    // of two unmoved areas too (their travels did not change), and an unmoved pair with no
+    // room (a pair found this step, or one within rounding of touching) is simply tested
+    // again. A dropped candidate is only marked (kDropped) and skipped until the run is next
+    // rebuilt. Returns how many it dropped.
+    //
+    // Between the passes `touching` holds last step's answer in bits 2-3 and this step's in
+    // bits 0-1.
+    std::size_t visitAll(std::vector<Pair>& run, Events& ev) {
+        const std::size_t n = run.size();
+        if (retests.size() < n) retests.resize(n);
+        ev.makeRoom(n);
+        Pair* const ps = run.data();
+        const double* const moved = travel.data();
+        std::uint32_t* const todo = retests.data();
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            Pair& p = ps[i];
+            const std::uint32_t was = p.touching;
+            const double travelNow = moved[p.slotA] + moved[p.slotB];
+            todo[count] = static_cast<std::uint32_t>(i);
+            count += (was != kDropped) & !(travelNow - p.base < p.room);
+            p.touching = was | (was << 2);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            Pair& p = ps[todo[k]];
+            p.touching = (p.touching & ~3u) | retest(p, moved[p.slotA] + moved[p.slotB]);
+        }
+        // Most candidates keep their answer, and most of those that touch stay: a stay is
+        // written for every candidate and counted for those; the few that changed take a
+        // branch that is rarely taken.
+        TriggerEvent* const stays = ev.stays.room.data();
+        std::size_t exitCount = ev.exits.count, enterCount = ev.enters.count, stayCount = ev.stays.count;
+        std::size_t dropped = 0, touching = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            Pair& p = ps[i];
+            const std::uint32_t t = p.touching, was = t >> 2, now = t & 3u;
+            stays[stayCount] = event(TriggerPhase::Stay, p.key);
+            stayCount += t == (1u << 2 | 1u);
+            touching += now == 1;
+            p.touching = now;
+            if (was != now) [[unlikely]] {
+                if (was == 1) ev.exits.room[exitCount++] = event(TriggerPhase::Exit, p.key);
+                if (now == 1) ev.enters.room[enterCount++] = event(TriggerPhase::Enter, p.key);
+                dropped += now == kDropped;
             }
         }
-        if (now) {
-            if (p.touching) ev.stays.push_back(event(TriggerPhase::Stay, p.key));
-            else ev.enters.push_back(event(TriggerPhase::Enter, p.key));
-        } else if (p.touching) {
-            ev.exits.push_back(event(TriggerPhase::Exit, p.key));
-        }
-        p.touching = now;
-        touchingCount += now;
-        return true;
+        ev.exits.count = exitCount;
+        ev.enters.count = enterCount;
+        ev.stays.count = stayCount;
+        touchingCount += touching;
+        return dropped;
     }
 
-    // Visits a run of candidates in place; a dropped one is only marked (kDropped) and
-    // skipped until the run is next rebuilt. Returns how many it dropped.
-    std::size_t visitAll(std::vector<Pair>& run, Events& ev) {
-        std::size_t dropped = 0;
-        for (Pair& p : run) {
-            if (p.touching == kDropped) continue;
-            if (!visit(p, ev)) {
-                p.touching = kDropped;
-                ++dropped;
-            }
+    // Nothing moved: a run's touching candidates stay, nothing else happens.
+    static void stayAll(const std::vector<Pair>& run, Events& ev) {
+        ev.makeRoom(run.size());
+        TriggerEvent* const stays = ev.stays.room.data();
+        std::size_t count = 0;
+        for (const Pair& p : run) {
+            stays[count] = event(TriggerPhase::Stay, p.key);
+            count += p.touching == 1;
         }
-        return dropped;
+        ev.stays.count = count;
     }
 
     static bool alive(const Pair& p) { return p.touching != kDropped; }
 
-    // Whether a live candidate with this key is in the run (sorted; at most one per key).
+    // Whether a live candidate with this key is in the run (sorted; at most one per key). The
+    // search halves the range by a select, not a branch: whether the key lies in the lower or
+    // the upper half is a coin toss to the branch predictor.
     static bool holds(const std::vector<Pair>& run, std::uint64_t key) {
-        const auto at = std::lower_bound(run.begin(), run.end(), key,
-                                         [](const Pair& p, std::uint64_t k) { return p.key < k; });
-        return at != run.end() && at->key == key && alive(*at);
+        std::size_t n = run.size();
+        if (n == 0) return false;
+        const Pair* at = run.data();
+        while (n > 1) {  // `at` is the last one not after the key, if any is
+            const std::size_t half = n / 2;
+            at = at[half].key <= key ? at + half : at;
+            n -= half;
+        }
+        return at->key == key && alive(*at);
     }
 
-    // The two sorted runs merged into next (dropped candidates left out).
+    // The two sorted runs merged into next (dropped candidates left out), taking from one or
+    // the other by a select.
     void mergeRuns(const std::vector<Pair>& a, const std::vector<Pair>& b) {
         next.resize(a.size() + b.size());
         Pair* to = next.data();
         const Pair *i = a.data(), *const iEnd = i + a.size();
         const Pair *j = b.data(), *const jEnd = j + b.size();
         while (i != iEnd && j != jEnd) {
-            const Pair& p = i->key < j->key ? *i++ : *j++;
-            *to = p;
-            to += alive(p);
+            const bool second = j->key < i->key;
+            const Pair* from = second ? j : i;
+            *to = *from;
+            to += alive(*from);
+            j += second;
+            i += !second;
         }
         for (; i != iEnd; ++i) {
             *to = *i;
@@ -761,15 +858,33 @@ struct TriggerWorld::Impl {
         next.resize(static_cast<std::size_t>(to - next.data()));
     }
 
-    // Events of both runs, each phase merged in key order.
-    static void appendMerged(std::vector<TriggerEvent>& out, const std::vector<TriggerEvent>& a,
-                             const std::vector<TriggerEvent>& b) {
-        if (b.empty()) {
-            out.insert(out.end(), a.begin(), a.end());
-            return;
+    // One phase's events of both runs merged in key order at `to`; returns where they end.
+    static TriggerEvent* mergeEvents(TriggerEvent* to, std::span<const TriggerEvent> a,
+                                     std::span<const TriggerEvent> b) {
+        const auto order = [](const TriggerEvent& e) { return (std::uint64_t{e.a} << 32) | e.b; };
+        const TriggerEvent *i = a.data(), *const iEnd = i + a.size();
+        const TriggerEvent *j = b.data(), *const jEnd = j + b.size();
+        while (i != iEnd && j != jEnd) {
+            const bool second = order(*j) < order(*i);
+            const TriggerEvent* from = second ? j : i;
+            *to++ = *from;
+            j += second;
+            i += !second;
         }
-        std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out),
-                   [](const TriggerEvent& x, const TriggerEvent& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
+        to = std::copy(i, iEnd, to);
+        return std::copy(j, jEnd, to);
+    }
+
+    // The step's events: all exits, then enters, then stays, each phase of both runs in key
+    // order.
+    void writeEvents(std::vector<TriggerEvent>& out) const {
+        const Events& m = mainEvents;
+        const Events& y = youngEvents;
+        out.resize(m.exits.count + y.exits.count + m.enters.count + y.enters.count + m.stays.count + y.stays.count);
+        TriggerEvent* to = out.data();
+        to = mergeEvents(to, m.exits.events(), y.exits.events());
+        to = mergeEvents(to, m.enters.events(), y.enters.events());
+        mergeEvents(to, m.stays.events(), y.stays.events());
     }
 
     // The candidates are two sorted runs: the main one and the young one, of candidates found
@@ -783,26 +898,30 @@ struct TriggerWorld::Impl {
         mainEvents.clear();
         youngEvents.clear();
         if (dirtyCount == 0) {
-            // Nothing moved: the touching candidates stay, nothing else happens.
-            for (const Pair& p : pairs)
-                if (p.touching == 1) mainEvents.stays.push_back(event(TriggerPhase::Stay, p.key));
-            for (const Pair& p : young)
-                if (p.touching == 1) youngEvents.stays.push_back(event(TriggerPhase::Stay, p.key));
-            appendMerged(out, mainEvents.stays, youngEvents.stays);
+            stayAll(pairs, mainEvents);
+            stayAll(young, youngEvents);
+            writeEvents(out);
             return;
         }
         const std::span<const std::uint32_t> dirty(dirtySlots.data(), dirtyCount);
-        found.clear();
-        for (const std::uint32_t s : dirty)
-            if (slots[s].alive && slots[s].requery) findCandidates(s);
-        if (!found.empty()) {
+        foundCount = 0;
+        // The few dirty slots that look for new candidates, picked without a branch on each.
+        if (lookers.size() < dirtyCount) lookers.resize(dirtySlots.size());
+        std::size_t lookerCount = 0;
+        for (const std::uint32_t s : dirty) {
+            lookers[lookerCount] = s;
+            lookerCount += slots[s].alive & slots[s].requery;
+        }
+        for (std::size_t k = 0; k < lookerCount; ++k) findCandidates(lookers[k]);
+        if (foundCount) {
             // New candidates join the young run (kept sorted and free of dropped ones); finds
             // that are candidates already keep their state.
             const auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
-            std::sort(found.begin(), found.end(), byKey);
+            const std::span<Pair> finds(found.data(), foundCount);
+            std::sort(finds.begin(), finds.end(), byKey);
             fresh.clear();
             std::uint64_t last = 0;  // keys are never 0 (ids start at 1)
-            for (const Pair& f : found) {
+            for (const Pair& f : finds) {
                 if (f.key == last) continue;
                 last = f.key;
                 if (!holds(pairs, f.key) && !holds(young, f.key)) fresh.push_back(f);
@@ -819,9 +938,7 @@ struct TriggerWorld::Impl {
         touchingCount = 0;
         mainDropped += visitAll(pairs, mainEvents);
         const std::size_t youngDropped = visitAll(young, youngEvents);
-        appendMerged(out, mainEvents.exits, youngEvents.exits);
-        appendMerged(out, mainEvents.enters, youngEvents.enters);
-        appendMerged(out, mainEvents.stays, youngEvents.stays);
+        writeEvents(out);
 
         if (young.size() + mainDropped > std::max<std::size_t>(pairs.size(), 64)) {
             mergeRuns(pairs, young);
