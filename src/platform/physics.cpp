@@ -36,15 +36,17 @@ Collider::Sync Collider::syncToWorld() {
     const Affine w = transform().localToWorld();
     std::array<float, kKeySize> key;  // only the first n are compared and kept
     const std::size_t n = shapeKey(key.data());
-    const bool samePose = synced_ && w.a == syncedWorld_.a && w.b == syncedWorld_.b && w.c == syncedWorld_.c &&
-                          w.d == syncedWorld_.d && w.tx == syncedWorld_.tx && w.ty == syncedWorld_.ty;
+    // Every comparison is made and the answers combined (&, not &&): which one differs
+    // changes from collider to collider, so early outs would be guessed wrong.
+    const bool samePose = synced_ & (w.a == syncedWorld_.a) & (w.b == syncedWorld_.b) & (w.c == syncedWorld_.c) &
+                          (w.d == syncedWorld_.d) & (w.tx == syncedWorld_.tx) & (w.ty == syncedWorld_.ty);
     const bool fits = n <= kKeySize;  // a longer shape cannot be proved unchanged
-    bool sameShape = synced_ && fits && n == syncedKeyLen_;
+    bool sameShape = synced_ & fits & (n == syncedKeyLen_);
     syncedWorld_ = w;
     // Compared and kept in one pass (a few numbers: a library copy and compare cost more).
     if (fits)
         for (std::size_t i = 0; i < n; ++i) {
-            sameShape = sameShape && key[i] == syncedKey_[i];
+            sameShape &= key[i] == syncedKey_[i];
             syncedKey_[i] = key[i];
         }
     syncedKeyLen_ = n;

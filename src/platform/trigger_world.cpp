@@ -74,8 +74,8 @@ constexpr float kMinPolygonArea = kWeldDistance * kWeldDistance;
 constexpr float kAheadSteps = 8;
 constexpr float kFatSlack = 2 * b2_aabbExtension;
 
-bool isFinite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-bool isFinite(b2Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool isFinite(Vec2 v) { return std::isfinite(v.x) & std::isfinite(v.y); }
+bool isFinite(b2Vec2 v) { return std::isfinite(v.x) & std::isfinite(v.y); }
 
 const b2Transform& identity() {
     static const b2Transform xf = [] {
@@ -123,7 +123,7 @@ struct Geometry {
 
     bool sameAs(const Geometry& o) const {
         if (count != o.count) return false;
-        if (isCircle()) return centre == o.centre && radius == o.radius;
+        if (isCircle()) return (centre == o.centre) & (radius == o.radius);
         for (int i = 0; i < count; ++i)
             if (!(vertices[static_cast<std::size_t>(i)] == o.vertices[static_cast<std::size_t>(i)])) return false;
         return true;
@@ -323,7 +323,9 @@ float polygonCircle(const Geometry& p, const Geometry& c, float margin) {
         const b2Vec2 e = v2 - v1;
         const float t = std::min(std::max(b2Dot(q - v1, e) / b2Dot(e, e), 0.0f), 1.0f);
         const float d = b2DistanceSquared(q, v1 + t * e);
-        best = std::min(best, side > 0 ? d : b2_maxFloat);
+        // (An edge the centre is inside of counts as infinitely far, by arithmetic: the
+        // compiler makes a branch of a select here.)
+        best = std::min(best, std::max(d, static_cast<float>(side <= 0) * b2_maxFloat));
     }
     // A separating axis with room: apart by at least that much. The centre inside, as deep
     // as the nearest edge line: the disc must move that far and its radius more to get out
@@ -331,7 +333,7 @@ float polygonCircle(const Geometry& p, const Geometry& c, float margin) {
     // apart by the distance from the centre.
     const float byAxis = separation - r;
     const bool inside = separation <= 0;
-    const bool sureInside = separation < -margin || r > 2 * margin;
+    const bool sureInside = (separation < -margin) | (r > 2 * margin);
     const float fromCentre = std::sqrt(best) - r;
     const float gap = inside ? (sureInside ? byAxis : 0.0f) : fromCentre;
     return separation > r + margin ? byAxis : gap;
@@ -781,14 +783,14 @@ struct TriggerWorld::Impl {
         // written for every candidate and counted for those; the few that changed take a
         // branch that is rarely taken.
         TriggerEvent* const stays = ev.stays.room.data();
-        std::size_t exitCount = ev.exits.count, enterCount = ev.enters.count, stayCount = ev.stays.count;
-        std::size_t dropped = 0, touching = 0;
+        const std::size_t entersBefore = ev.enters.count, staysBefore = ev.stays.count;
+        std::size_t exitCount = ev.exits.count, enterCount = entersBefore, stayCount = staysBefore;
+        std::size_t dropped = 0;
         for (std::size_t i = 0; i < n; ++i) {
             Pair& p = ps[i];
             const std::uint32_t t = p.touching, was = t >> 2, now = t & 3u;
             stays[stayCount] = event(TriggerPhase::Stay, p.key);
             stayCount += t == (1u << 2 | 1u);
-            touching += now == 1;
             p.touching = now;
             if (was != now) [[unlikely]] {
                 if (was == 1) ev.exits.room[exitCount++] = event(TriggerPhase::Exit, p.key);
@@ -799,7 +801,7 @@ struct TriggerWorld::Impl {
         ev.exits.count = exitCount;
         ev.enters.count = enterCount;
         ev.stays.count = stayCount;
-        touchingCount += touching;
+        touchingCount += (enterCount - entersBefore) + (stayCount - staysBefore);  // touching now
         return dropped;
     }
 
