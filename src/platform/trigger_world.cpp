@@ -74,8 +74,12 @@ constexpr float kMinPolygonArea = kWeldDistance * kWeldDistance;
 constexpr float kAheadSteps = 8;
 constexpr float kFatSlack = 2 * b2_aabbExtension;
 
-bool isFinite(Vec2 v) { return std::isfinite(v.x) & std::isfinite(v.y); }
-bool isFinite(b2Vec2 v) { return std::isfinite(v.x) & std::isfinite(v.y); }
+bool isFinite(float x, float y) {
+    const bool fx = std::isfinite(x), fy = std::isfinite(y);
+    return fx & fy;
+}
+bool isFinite(Vec2 v) { return isFinite(v.x, v.y); }
+bool isFinite(b2Vec2 v) { return isFinite(v.x, v.y); }
 
 const b2Transform& identity() {
     static const b2Transform xf = [] {
@@ -671,7 +675,8 @@ struct TriggerWorld::Impl {
         const bool theirs = it.requery & (it.id < me.id);
         // An area that neither moved its fat box nor was added this step, and whose fat box
         // met ours at the last step, is a candidate of ours already.
-        const bool known = !it.requery & boxesMeet(me.stepFat, it.fat);
+        const bool met = boxesMeet(me.stepFat, it.fat);
+        const bool known = !it.requery & met;
         const bool keep = (other != self) & !theirs & !known;
         if (foundCount == found.size()) found.resize(2 * found.size() + 64);
         found[foundCount] = makePair(self, other);
@@ -912,7 +917,8 @@ struct TriggerWorld::Impl {
         std::size_t lookerCount = 0;
         for (const std::uint32_t s : dirty) {
             lookers[lookerCount] = s;
-            lookerCount += slots[s].alive & slots[s].requery;
+            const Slot& slot = slots[s];
+            lookerCount += slot.alive & slot.requery;
         }
         for (std::size_t k = 0; k < lookerCount; ++k) findCandidates(lookers[k]);
         if (foundCount) {
