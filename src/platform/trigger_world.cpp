@@ -304,6 +304,23 @@ bool sameInput(const TriggerShape& a, const TriggerShape& b) {
 // compute every case and pick the answer at the end (selects, not branches: which case a
 // pair is in changes from pair to pair, so a branch on it is guessed wrong half the time).
 
+// Min, max and a select that stay instructions without a branch. gcc turns std::min and
+// std::max into branches where one outcome lets it skip work (a clamped t of 0 or 1 skips a
+// multiply) and a select of floats into a branch; on pairs that differ from one to the next
+// those branches are guessed wrong about half the time.
+#if defined(__SSE2__)
+float minOf(float a, float b) { return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(a), _mm_set_ss(b))); }
+float maxOf(float a, float b) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b))); }
+float pick(bool c, float a, float b) {
+    const __m128 mask = _mm_castsi128_ps(_mm_set1_epi32(-static_cast<int>(c)));
+    return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(mask, _mm_set_ss(a)), _mm_andnot_ps(mask, _mm_set_ss(b))));
+}
+#else
+float minOf(float a, float b) { return std::min(a, b); }
+float maxOf(float a, float b) { return std::max(a, b); }
+float pick(bool c, float a, float b) { return c ? a : b; }
+#endif
+
 float circles(const Geometry& a, const Geometry& b) {
     return b2Distance(a.centre, b.centre) - (a.radius + b.radius);
 }
@@ -323,13 +340,11 @@ float polygonCircle(const Geometry& p, const Geometry& c, float margin) {
     for (int i = 0; i < n; ++i) {
         const b2Vec2 v1 = vs[i], v2 = vs[i + 1 == n ? 0 : i + 1];
         const float side = b2Dot(ns[i], q - v1);
-        separation = std::max(separation, side);
+        separation = maxOf(separation, side);
         const b2Vec2 e = v2 - v1;
-        const float t = std::min(std::max(b2Dot(q - v1, e) / b2Dot(e, e), 0.0f), 1.0f);
+        const float t = minOf(maxOf(b2Dot(q - v1, e) / b2Dot(e, e), 0.0f), 1.0f);
         const float d = b2DistanceSquared(q, v1 + t * e);
-        // (An edge the centre is inside of counts as infinitely far, by arithmetic: the
-        // compiler makes a branch of a select here.)
-        best = std::min(best, std::max(d, static_cast<float>(side <= 0) * b2_maxFloat));
+        best = minOf(best, pick(side > 0, d, b2_maxFloat));
     }
     // A separating axis with room: apart by at least that much. The centre inside, as deep
     // as the nearest edge line: the disc must move that far and its radius more to get out
@@ -339,8 +354,8 @@ float polygonCircle(const Geometry& p, const Geometry& c, float margin) {
     const bool inside = separation <= 0;
     const bool sureInside = (separation < -margin) | (r > 2 * margin);
     const float fromCentre = std::sqrt(best) - r;
-    const float gap = inside ? (sureInside ? byAxis : 0.0f) : fromCentre;
-    return separation > r + margin ? byAxis : gap;
+    const float gap = pick(inside, pick(sureInside, byAxis, 0.0f), fromCentre);
+    return pick(separation > r + margin, byAxis, gap);
 }
 
 // The largest gap along a face normal of a between a and b (negative: they overlap along
