@@ -534,7 +534,7 @@ struct TriggerWorld::Impl {
         float room;
         std::uint32_t touching;  // 0 or 1 (a whole word: no partial stores in the hot walk)
     };
-    static constexpr std::uint32_t kDropped = 2;  // retest(): no longer a candidate
+    static constexpr std::uint32_t kDropped = 2;  // a retest's answer: no longer a candidate
 
     // Placed areas in the tree, moving ones in a flat list of fat boxes: a moving area's fat
     // box is rebuilt every few steps of a drag, which in the list is one store, where taking
@@ -596,6 +596,7 @@ struct TriggerWorld::Impl {
     std::size_t foundCount = 0;
     std::vector<Pair> fresh, next;
     std::vector<std::uint32_t> retests;  // the walk's candidates to test again, by place in the run
+    std::vector<std::uint32_t> apartScratch;  // those of them whose tight boxes are apart
     std::vector<std::uint32_t> lookers;  // the step's slots that look for new candidates
     std::vector<std::uint32_t> meeting;  // the movers a looker's fat box meets
     Events mainEvents, youngEvents;
@@ -744,26 +745,35 @@ struct TriggerWorld::Impl {
     }
 
     // A candidate whose two shapes together moved at least its room since its last test (or
-    // that was never tested): whether it touches now (0 or 1), or kDropped once one side is
-    // gone or the fat boxes no longer overlap. Records the new room and base.
-    [[gnu::noinline]] std::uint32_t retest(Pair& p, double travelNow) {
+    // that was never tested) is tested again: whether it touches now (0 or 1), or kDropped
+    // once one side is gone or the fat boxes no longer overlap. Each records the new room and
+    // base. The room keeps twice the rounding margin back (and a little for the margin
+    // growing with coordinates further from the origin), so the skipped test would have been
+    // decided the same way, with room to spare.
+    static void settle(Pair& p, float bound, float margin, double travelNow) {
+        p.room = maxOf(0.0f, (std::fabs(bound) - 2 * margin) * 0.999f);
+        p.base = travelNow;
+    }
+
+    // Both alive, and their tight boxes meet (then the fat boxes around them do too): the
+    // exact test decides.
+    [[gnu::noinline]] std::uint32_t retestMeeting(Pair& p, double travelNow) {
+        const float margin = std::max(slots[p.slotA].margin, slots[p.slotB].margin);
+        float bound;
+        const std::uint32_t now = overlap(bodies[p.slotA].geo, bodies[p.slotB].geo, bound);
+        settle(p, bound, margin, travelNow);
+        return now;
+    }
+
+    // Tight boxes apart, or a side gone: apart, or dropped once a side is gone or the fat
+    // boxes no longer meet (decided without a branch).
+    std::uint32_t retestApart(Pair& p, double travelNow) {
         const Slot& a = slots[p.slotA];
         const Slot& b = slots[p.slotB];
-        if (!a.alive || !b.alive) return kDropped;
-        // The room keeps twice the rounding margin back (and a little for the margin growing
-        // with coordinates further from the origin), so the skipped test would have been
-        // decided the same way, with room to spare.
-        const float margin = std::max(a.margin, b.margin);
-        float bound = boxGap(a.aabb, b.aabb);
-        std::uint32_t now = 0;
-        if (!(bound > 0)) {  // the tight boxes meet (then the fat boxes around them do too)
-            now = overlap(bodies[p.slotA].geo, bodies[p.slotB].geo, bound);
-        } else if (!boxesMeet(a.fat, b.fat)) {
-            return kDropped;
-        }
-        p.room = std::max(0.0f, (std::fabs(bound) - 2 * margin) * 0.999f);
-        p.base = travelNow;
-        return now;
+        const bool fatMeet = boxesMeet(a.fat, b.fat);
+        const bool stays = a.alive & b.alive & fatMeet;
+        settle(p, boxGap(a.aabb, b.aabb), maxOf(a.margin, b.margin), travelNow);
+        return kDropped * static_cast<std::uint32_t>(!stays);
     }
 
     // A run's walk, in three passes so that no branch depends on a candidate's answers: the
@@ -795,9 +805,29 @@ struct TriggerWorld::Impl {
             count += (was != kDropped) & !(travelNow - p.base < p.room);
             p.touching = was | (was << 2);
         }
+        // The second pass sorts them, without a branch on each, into those whose tight boxes
+        // meet (kept in place at the front of todo) and the rest, then tests each group.
+        if (apartScratch.size() < n) apartScratch.resize(n);
+        std::uint32_t* const apart = apartScratch.data();
+        std::size_t meetCount = 0, apartCount = 0;
         for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t i = todo[k];
+            const Slot& a = slots[ps[i].slotA];
+            const Slot& b = slots[ps[i].slotB];
+            const bool boxesTouch = boxesMeet(a.aabb, b.aabb);
+            const bool meets = a.alive & b.alive & boxesTouch;
+            todo[meetCount] = i;
+            meetCount += meets;
+            apart[apartCount] = i;
+            apartCount += !meets;
+        }
+        for (std::size_t k = 0; k < meetCount; ++k) {
             Pair& p = ps[todo[k]];
-            p.touching = (p.touching & ~3u) | retest(p, moved[p.slotA] + moved[p.slotB]);
+            p.touching = (p.touching & ~3u) | retestMeeting(p, moved[p.slotA] + moved[p.slotB]);
+        }
+        for (std::size_t k = 0; k < apartCount; ++k) {
+            Pair& p = ps[apart[k]];
+            p.touching = (p.touching & ~3u) | retestApart(p, moved[p.slotA] + moved[p.slotB]);
         }
         // Most candidates keep their answer, and most of those that touch stay: a stay is
         // written for every candidate and counted for those; the few that changed take a
