@@ -525,13 +525,12 @@ struct TriggerWorld::Impl {
                                       // would otherwise warn every step)
     };
     // A candidate: two areas whose fat boxes overlap (at least one of them moving), and
-    // whether their shapes touched at the last step. Its answer holds while the two have
-    // together moved less than `room` since it was tested (their travels summed to `base`).
+    // whether their shapes touched at the last step. Its answer holds while the sum of the
+    // two travels is below `limit`: their sum when it was tested, plus the room its test left.
     struct Pair {
         std::uint64_t key;  // a << 32 | b, a < b
         std::uint32_t slotA, slotB;
-        double base;
-        float room;
+        double limit;
         std::uint32_t touching;  // 0 or 1 (a whole word: no partial stores in the hot walk)
     };
     static constexpr std::uint32_t kDropped = 2;  // a retest's answer: no longer a candidate
@@ -572,11 +571,12 @@ struct TriggerWorld::Impl {
     // One step's events from one run of candidates, each phase in key order: the first
     // count of each list. The lists have room for every candidate of the run (they grow with
     // it and are never shrunk), so the walk may write a stay for every candidate and count
-    // only those that happened.
+    // only those that happened. An event is kept as its pair's key (one store) and made a
+    // TriggerEvent when the step's list is written.
     struct Phase {
-        std::vector<TriggerEvent> room;
+        std::vector<std::uint64_t> room;
         std::size_t count = 0;
-        std::span<const TriggerEvent> events() const { return {room.data(), count}; }
+        std::span<const std::uint64_t> keys() const { return {room.data(), count}; }
     };
     struct Events {
         Phase exits, enters, stays;
@@ -596,7 +596,8 @@ struct TriggerWorld::Impl {
     std::size_t foundCount = 0;
     std::vector<Pair> fresh, next;
     std::vector<std::uint32_t> retests;  // the walk's candidates to test again, by place in the run
-    std::vector<std::uint32_t> apartScratch;  // those of them whose tight boxes are apart
+    std::vector<std::uint32_t> meetScratch;   // those of them whose tight boxes meet
+    std::vector<std::uint32_t> apartScratch;  // and the rest
     std::vector<std::uint32_t> lookers;  // the step's slots that look for new candidates
     std::vector<std::uint32_t> meeting;  // the movers a looker's fat box meets
     Events mainEvents, youngEvents;
@@ -677,7 +678,7 @@ struct TriggerWorld::Impl {
         const std::uint32_t id1 = slots[s1].id, id2 = slots[s2].id;
         const bool swapped = id1 > id2;
         const std::uint32_t a = swapped ? id2 : id1, b = swapped ? id1 : id2;
-        return {(std::uint64_t{a} << 32) | b, swapped ? s2 : s1, swapped ? s1 : s2, 0.0, 0.0f, 0};
+        return {(std::uint64_t{a} << 32) | b, swapped ? s2 : s1, swapped ? s1 : s2, 0.0, 0};
     }
 
     // One area whose fat box meets that of an area that left its fat box (or was added, or
@@ -747,12 +748,11 @@ struct TriggerWorld::Impl {
     // A candidate whose two shapes together moved at least its room since its last test (or
     // that was never tested) is tested again: whether it touches now (0 or 1), or kDropped
     // once one side is gone or the fat boxes no longer overlap. Each records the new room and
-    // base. The room keeps twice the rounding margin back (and a little for the margin
+    // limit. The room keeps twice the rounding margin back (and a little for the margin
     // growing with coordinates further from the origin), so the skipped test would have been
     // decided the same way, with room to spare.
     static void settle(Pair& p, float bound, float margin, double travelNow) {
-        p.room = maxOf(0.0f, (std::fabs(bound) - 2 * margin) * 0.999f);
-        p.base = travelNow;
+        p.limit = travelNow + static_cast<double>(maxOf(0.0f, (std::fabs(bound) - 2 * margin) * 0.999f));
     }
 
     // Both alive, and their tight boxes meet (then the fat boxes around them do too): the
@@ -776,38 +776,47 @@ struct TriggerWorld::Impl {
         return kDropped * static_cast<std::uint32_t>(!stays);
     }
 
-    // A run's walk, in three passes so that no branch depends on a candidate's answers: the
-    // first finds the candidates whose two shapes together moved at least their room since
-    // their last test (or that were never tested), writing each one's place unconditionally
-    // and counting only those; the second tests those few again; the third writes the
-    // events (see there). A pair
-    // whose shapes moved less than its room keeps its answer untested: that covers the pairs
-    // of two unmoved areas too (their travels did not change), and an unmoved pair with no
-    // room (a pair found this step, or one within rounding of touching) is simply tested
-    // again. A dropped candidate is only marked (kDropped) and skipped until the run is next
-    // rebuilt. Returns how many it dropped.
+    // A run's walk, in passes so that no branch depends on a candidate's answers. The first
+    // goes over every candidate: it finds those whose two shapes together moved at least
+    // their room since their last test (or that were never tested), writing each one's place
+    // unconditionally and counting only those, and writes a stay for every candidate,
+    // counting those that touched at the last step. The second tests those few again; the
+    // third goes over them for the few whose answer changed (enters and exits), and takes
+    // the stays of the exits back out. A pair whose shapes moved less than its room keeps
+    // its answer untested: that covers the pairs of two unmoved areas too (their travels did
+    // not change), and an unmoved pair with no room (a pair found this step, or one within
+    // rounding of touching) is simply tested again. A dropped candidate is only marked
+    // (kDropped) and skipped until the run is next rebuilt. Returns how many it dropped.
     //
-    // Between the passes `touching` holds last step's answer in bits 2-3 and this step's in
-    // bits 0-1.
+    // Between the second pass and the third, a tested pair's `touching` holds last step's
+    // answer in bits 2-3 and this step's in bits 0-1.
     std::size_t visitAll(std::vector<Pair>& run, Events& ev) {
         const std::size_t n = run.size();
-        if (retests.size() < n) retests.resize(n);
-        ev.makeRoom(n);
+        if (retests.size() < n) {
+            retests.resize(n);
+            meetScratch.resize(n);
+            apartScratch.resize(n);
+        }
+        ev.makeRoom(n + 1);  // (one more: the exits' end marker below)
         Pair* const ps = run.data();
         const double* const moved = travel.data();
         std::uint32_t* const todo = retests.data();
-        std::size_t count = 0;
+        std::uint64_t* const stays = ev.stays.room.data();
+        const std::size_t entersBefore = ev.enters.count, staysBefore = ev.stays.count;
+        const std::size_t exitsBefore = ev.exits.count;
+        std::size_t count = 0, stayCount = staysBefore;
         for (std::size_t i = 0; i < n; ++i) {
-            Pair& p = ps[i];
+            const Pair& p = ps[i];
             const std::uint32_t was = p.touching;
             const double travelNow = moved[p.slotA] + moved[p.slotB];
             todo[count] = static_cast<std::uint32_t>(i);
-            count += (was != kDropped) & !(travelNow - p.base < p.room);
-            p.touching = was | (was << 2);
+            count += (was != kDropped) & !(travelNow < p.limit);
+            stays[stayCount] = p.key;
+            stayCount += was == 1;
         }
         // The second pass sorts them, without a branch on each, into those whose tight boxes
-        // meet (kept in place at the front of todo) and the rest, then tests each group.
-        if (apartScratch.size() < n) apartScratch.resize(n);
+        // meet and the rest, then tests each group.
+        std::uint32_t* const meet = meetScratch.data();
         std::uint32_t* const apart = apartScratch.data();
         std::size_t meetCount = 0, apartCount = 0;
         for (std::size_t k = 0; k < count; ++k) {
@@ -816,37 +825,47 @@ struct TriggerWorld::Impl {
             const Slot& b = slots[ps[i].slotB];
             const bool boxesTouch = boxesMeet(a.aabb, b.aabb);
             const bool meets = a.alive & b.alive & boxesTouch;
-            todo[meetCount] = i;
+            meet[meetCount] = i;
             meetCount += meets;
             apart[apartCount] = i;
             apartCount += !meets;
         }
         for (std::size_t k = 0; k < meetCount; ++k) {
-            Pair& p = ps[todo[k]];
-            p.touching = (p.touching & ~3u) | retestMeeting(p, moved[p.slotA] + moved[p.slotB]);
+            Pair& p = ps[meet[k]];
+            p.touching = (p.touching << 2) | retestMeeting(p, moved[p.slotA] + moved[p.slotB]);
         }
         for (std::size_t k = 0; k < apartCount; ++k) {
             Pair& p = ps[apart[k]];
-            p.touching = (p.touching & ~3u) | retestApart(p, moved[p.slotA] + moved[p.slotB]);
+            p.touching = (p.touching << 2) | retestApart(p, moved[p.slotA] + moved[p.slotB]);
         }
-        // Most candidates keep their answer, and most of those that touch stay: a stay is
-        // written for every candidate and counted for those; the few that changed take a
-        // branch that is rarely taken.
-        TriggerEvent* const stays = ev.stays.room.data();
-        const std::size_t entersBefore = ev.enters.count, staysBefore = ev.stays.count;
-        std::size_t exitCount = ev.exits.count, enterCount = entersBefore, stayCount = staysBefore;
-        std::size_t dropped = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            Pair& p = ps[i];
+        // The tested ones again, in key order: the few whose answer changed take a branch
+        // that is rarely taken.
+        std::size_t exitCount = exitsBefore, enterCount = entersBefore, dropped = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            Pair& p = ps[todo[k]];
             const std::uint32_t t = p.touching, was = t >> 2, now = t & 3u;
-            stays[stayCount] = event(TriggerPhase::Stay, p.key);
-            stayCount += t == (1u << 2 | 1u);
             p.touching = now;
             if (was != now) [[unlikely]] {
-                if (was == 1) ev.exits.room[exitCount++] = event(TriggerPhase::Exit, p.key);
-                if (now == 1) ev.enters.room[enterCount++] = event(TriggerPhase::Enter, p.key);
+                if (was == 1) ev.exits.room[exitCount++] = p.key;
+                if (now == 1) ev.enters.room[enterCount++] = p.key;
                 dropped += now == kDropped;
             }
+        }
+        // Every exit touched at the last step, so the first pass wrote it a stay: those come
+        // out in one merge-like pass over both (each in key order), with an end marker after
+        // the exits (no pair has its key).
+        if (exitCount != exitsBefore) {
+            std::uint64_t* const exits = ev.exits.room.data();
+            exits[exitCount] = ~std::uint64_t{0};
+            const std::uint64_t* gone = exits + exitsBefore;
+            std::size_t kept = staysBefore;
+            for (std::size_t i = staysBefore; i < stayCount; ++i) {
+                const bool isGone = stays[i] == *gone;
+                stays[kept] = stays[i];
+                kept += !isGone;
+                gone += isGone;
+            }
+            stayCount = kept;
         }
         ev.exits.count = exitCount;
         ev.enters.count = enterCount;
@@ -858,10 +877,10 @@ struct TriggerWorld::Impl {
     // Nothing moved: a run's touching candidates stay, nothing else happens.
     static void stayAll(const std::vector<Pair>& run, Events& ev) {
         ev.makeRoom(run.size());
-        TriggerEvent* const stays = ev.stays.room.data();
+        std::uint64_t* const stays = ev.stays.room.data();
         std::size_t count = 0;
         for (const Pair& p : run) {
-            stays[count] = event(TriggerPhase::Stay, p.key);
+            stays[count] = p.key;
             count += p.touching == 1;
         }
         ev.stays.count = count;
@@ -911,20 +930,19 @@ struct TriggerWorld::Impl {
     }
 
     // One phase's events of both runs merged in key order at `to`; returns where they end.
-    static TriggerEvent* mergeEvents(TriggerEvent* to, std::span<const TriggerEvent> a,
-                                     std::span<const TriggerEvent> b) {
-        const auto order = [](const TriggerEvent& e) { return (std::uint64_t{e.a} << 32) | e.b; };
-        const TriggerEvent *i = a.data(), *const iEnd = i + a.size();
-        const TriggerEvent *j = b.data(), *const jEnd = j + b.size();
+    static TriggerEvent* mergeEvents(TriggerEvent* to, TriggerPhase phase, std::span<const std::uint64_t> a,
+                                     std::span<const std::uint64_t> b) {
+        const std::uint64_t *i = a.data(), *const iEnd = i + a.size();
+        const std::uint64_t *j = b.data(), *const jEnd = j + b.size();
         while (i != iEnd && j != jEnd) {
-            const bool second = order(*j) < order(*i);
-            const TriggerEvent* from = second ? j : i;
-            *to++ = *from;
+            const bool second = *j < *i;
+            *to++ = event(phase, second ? *j : *i);
             j += second;
             i += !second;
         }
-        to = std::copy(i, iEnd, to);
-        return std::copy(j, jEnd, to);
+        for (; i != iEnd; ++i) *to++ = event(phase, *i);
+        for (; j != jEnd; ++j) *to++ = event(phase, *j);
+        return to;
     }
 
     // The step's events: all exits, then enters, then stays, each phase of both runs in key
@@ -934,9 +952,9 @@ struct TriggerWorld::Impl {
         const Events& y = youngEvents;
         out.resize(m.exits.count + y.exits.count + m.enters.count + y.enters.count + m.stays.count + y.stays.count);
         TriggerEvent* to = out.data();
-        to = mergeEvents(to, m.exits.events(), y.exits.events());
-        to = mergeEvents(to, m.enters.events(), y.enters.events());
-        mergeEvents(to, m.stays.events(), y.stays.events());
+        to = mergeEvents(to, TriggerPhase::Exit, m.exits.keys(), y.exits.keys());
+        to = mergeEvents(to, TriggerPhase::Enter, m.enters.keys(), y.enters.keys());
+        mergeEvents(to, TriggerPhase::Stay, m.stays.keys(), y.stays.keys());
     }
 
     // The candidates are two sorted runs: the main one and the young one, of candidates found
