@@ -781,8 +781,8 @@ struct TriggerWorld::Impl {
     // their room since their last test (or that were never tested), writing each one's place
     // unconditionally and counting only those, and writes a stay for every candidate,
     // counting those that touched at the last step. The second tests those few again; the
-    // third goes over them for the few whose answer changed (enters and exits), and takes
-    // the stays of the exits back out. A pair whose shapes moved less than its room keeps
+    // third goes over them for the enters and exits, and takes the stays of the exits back
+    // out. A pair whose shapes moved less than its room keeps
     // its answer untested: that covers the pairs of two unmoved areas too (their travels did
     // not change), and an unmoved pair with no room (a pair found this step, or one within
     // rounding of touching) is simply tested again. A dropped candidate is only marked
@@ -838,18 +838,20 @@ struct TriggerWorld::Impl {
             Pair& p = ps[apart[k]];
             p.touching = (p.touching << 2) | retestApart(p, moved[p.slotA] + moved[p.slotB]);
         }
-        // The tested ones again, in key order: the few whose answer changed take a branch
-        // that is rarely taken.
+        // The tested ones again, in key order: an exit and an enter written for each, counted
+        // for those whose answer changed so.
+        std::uint64_t* const exitKeys = ev.exits.room.data();
+        std::uint64_t* const enterKeys = ev.enters.room.data();
         std::size_t exitCount = exitsBefore, enterCount = entersBefore, dropped = 0;
         for (std::size_t k = 0; k < count; ++k) {
             Pair& p = ps[todo[k]];
             const std::uint32_t t = p.touching, was = t >> 2, now = t & 3u;
             p.touching = now;
-            if (was != now) [[unlikely]] {
-                if (was == 1) ev.exits.room[exitCount++] = p.key;
-                if (now == 1) ev.enters.room[enterCount++] = p.key;
-                dropped += now == kDropped;
-            }
+            exitKeys[exitCount] = p.key;
+            exitCount += (was == 1) & (now != 1);
+            enterKeys[enterCount] = p.key;
+            enterCount += (was != 1) & (now == 1);
+            dropped += now == kDropped;
         }
         // Every exit touched at the last step, so the first pass wrote it a stay: those come
         // out in one merge-like pass over both (each in key order), with an end marker after
