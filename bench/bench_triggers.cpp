@@ -143,13 +143,14 @@ B2Shape toBox2D(const TriggerShape& s) {
 struct OursRig {
     const Scene& sc;
     spa::TriggerWorld world;
-    std::vector<std::uint32_t> targetIds, tools;
+    // Moved by handle, as the engine's physics step moves its colliders.
+    std::vector<spa::TriggerWorld::Handle> targetIds, tools;
     std::vector<spa::TriggerEvent> events;
     std::int64_t n = 0, enters = 0;
 
     explicit OursRig(const Scene& s) : sc(s) {
-        for (const TriggerShape& t : sc.targets) targetIds.push_back(world.add(t, spa::Motion::Placed));
-        for (int t = 0; t < sc.config.tools; ++t) tools.push_back(world.add(toolShape(sc, t, 0)));
+        for (const TriggerShape& t : sc.targets) targetIds.push_back(world.handle(world.add(t, spa::Motion::Placed)));
+        for (int t = 0; t < sc.config.tools; ++t) tools.push_back(world.handle(world.add(toolShape(sc, t, 0))));
         world.step(events);  // the board's own first step (everything is new)
         n = 1;
     }

@@ -36,13 +36,19 @@ Collider::Sync Collider::syncToWorld() {
     const Affine w = transform().localToWorld();
     std::array<float, kKeySize> key;  // only the first n are compared and kept
     const std::size_t n = shapeKey(key.data());
-    const bool samePose = synced_ && w.a == syncedWorld_.a && w.b == syncedWorld_.b && w.c == syncedWorld_.c &&
-                          w.d == syncedWorld_.d && w.tx == syncedWorld_.tx && w.ty == syncedWorld_.ty;
+    // Every comparison is made and the answers combined (&, not &&): which one differs
+    // changes from collider to collider, so early outs would be guessed wrong.
+    const bool samePose = synced_ & (w.a == syncedWorld_.a) & (w.b == syncedWorld_.b) & (w.c == syncedWorld_.c) &
+                          (w.d == syncedWorld_.d) & (w.tx == syncedWorld_.tx) & (w.ty == syncedWorld_.ty);
     const bool fits = n <= kKeySize;  // a longer shape cannot be proved unchanged
-    const bool sameShape = synced_ && fits && n == syncedKeyLen_ &&
-                           std::equal(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n), syncedKey_.begin());
+    bool sameShape = synced_ & fits & (n == syncedKeyLen_);
     syncedWorld_ = w;
-    if (fits) std::copy_n(key.begin(), n, syncedKey_.begin());
+    // Compared and kept in one pass (a few numbers: a library copy and compare cost more).
+    if (fits)
+        for (std::size_t i = 0; i < n; ++i) {
+            sameShape &= key[i] == syncedKey_[i];
+            syncedKey_[i] = key[i];
+        }
     syncedKeyLen_ = n;
     synced_ = true;
     if (!samePose) return Sync::Moved;
@@ -73,11 +79,22 @@ std::size_t PolygonCollider2D::shapeKey(float* out) const {
     return n;
 }
 
-TriggerShape BoxCollider2D::worldShape() const {
+TriggerShape Collider::worldShape() const {
+    TriggerShape s;
+    worldShapeAt(transform().localToWorld(), s);
+    return s;
+}
+
+void BoxCollider2D::worldShapeAt(const Affine& world, TriggerShape& out) const {
     const Transform& t = transform();
-    const Vec3 centre = t.transformPoint({offset.x, offset.y, 0});
+    const Vec3 centre = world.apply({offset.x, offset.y, 0});
     const Vec3 s = t.lossyScale();
-    return TriggerShape::box(centre.xy(), {std::fabs(size.x * s.x) / 2, std::fabs(size.y * s.y) / 2}, t.rotationZ());
+    out.kind = TriggerShape::Kind::Box;
+    out.centre = centre.xy();
+    out.halfSize = {std::fabs(size.x * s.x) / 2, std::fabs(size.y * s.y) / 2};
+    out.degrees = t.rotationZ();
+    out.radius = 0;
+    out.points.clear();
 }
 
 std::vector<Vec2> BoxCollider2D::localOutline() const {
@@ -85,11 +102,15 @@ std::vector<Vec2> BoxCollider2D::localOutline() const {
     return {offset + Vec2{-h.x, -h.y}, offset + Vec2{h.x, -h.y}, offset + Vec2{h.x, h.y}, offset + Vec2{-h.x, h.y}};
 }
 
-TriggerShape CircleCollider2D::worldShape() const {
-    const Transform& t = transform();
-    const Vec3 centre = t.transformPoint({offset.x, offset.y, 0});
-    const Vec3 s = t.lossyScale();
-    return TriggerShape::circle(centre.xy(), std::fabs(radius) * std::max(std::fabs(s.x), std::fabs(s.y)));
+void CircleCollider2D::worldShapeAt(const Affine& world, TriggerShape& out) const {
+    const Vec3 centre = world.apply({offset.x, offset.y, 0});
+    const Vec3 s = transform().lossyScale();
+    out.kind = TriggerShape::Kind::Circle;
+    out.centre = centre.xy();
+    out.halfSize = {};
+    out.degrees = 0;
+    out.radius = std::fabs(radius) * std::max(std::fabs(s.x), std::fabs(s.y));
+    out.points.clear();
 }
 
 std::vector<Vec2> CircleCollider2D::localOutline() const {
@@ -101,13 +122,14 @@ std::vector<Vec2> CircleCollider2D::localOutline() const {
     return out;
 }
 
-TriggerShape PolygonCollider2D::worldShape() const {
-    const Transform& t = transform();
-    const Affine m = t.localToWorld();
-    std::vector<Vec2> world;
-    world.reserve(points.size());
-    for (const Vec2& p : points) world.push_back(m.apply({p.x + offset.x, p.y + offset.y, 0}).xy());
-    return TriggerShape::polygon(std::move(world));
+void PolygonCollider2D::worldShapeAt(const Affine& world, TriggerShape& out) const {
+    out.kind = TriggerShape::Kind::Polygon;
+    out.centre = {};
+    out.halfSize = {};
+    out.degrees = 0;
+    out.radius = 0;
+    out.points.clear();
+    for (const Vec2& p : points) out.points.push_back(world.apply({p.x + offset.x, p.y + offset.y, 0}).xy());
 }
 
 Vec2 PolygonCollider2D::worldCentre() const {
@@ -154,6 +176,7 @@ void Physics::add(Collider& c) {
         return;
     }
     c.proxy_ = id;
+    c.handle_ = world_->handle(id);
     c.worldMoving_ = c.moving;
     colliders_.push_back({id, &c, c.lifeToken()});
     c.gameObject().colliders_.push_back(&c);
@@ -180,6 +203,7 @@ void Physics::remove(Collider& c) {
     world_->remove(c.proxy_);
     c.lastProxy_ = c.proxy_;
     c.proxy_ = kNoProxy;
+    c.handle_ = {};
     c.queued_ = false;  // a queued id that is gone is skipped by the step
 }
 
@@ -244,10 +268,14 @@ void Physics::step() {
         // A new pose makes an area a moving one; new numbers on an area that has not been
         // through a step yet are still its placing (code sets the size after adding).
         if ((c.moving || sync == Collider::Sync::Moved) && !c.worldMoving_) {
-            world_->setMoving(id);
+            world_->setMoving(c.handle_);
             c.worldMoving_ = true;
         }
-        if (sync != Collider::Sync::Same) world_->move(id, c.worldShape());
+        if (sync != Collider::Sync::Same) {
+            // The sync has just computed the object's matrix: the shape is built from it.
+            c.worldShapeAt(c.syncedWorld_, shapeScratch_);
+            world_->move(c.handle_, shapeScratch_);
+        }
     }
     queueScratch_.clear();
     std::vector<TriggerEvent>& events = events_;

@@ -53,7 +53,10 @@ public:
     // this, so the next step looks at it again.
     void shapeChanged();
     // The area in world space, from the object's current transform.
-    virtual TriggerShape worldShape() const = 0;
+    TriggerShape worldShape() const;
+    // The same from a given object-to-world matrix (the step's sync has just computed it),
+    // written over `out` so that a polygon's points reuse its room.
+    virtual void worldShapeAt(const Affine& world, TriggerShape& out) const = 0;
     // Local-space outline for drawing and debugging (closed polygon; circles approximated).
     virtual std::vector<Vec2> localOutline() const = 0;
     bool overlapsPoint(Vec2 world) const;
@@ -74,6 +77,7 @@ private:
     Sync syncToWorld();
     std::uint32_t proxy_ = 0xffffffffu;
     std::uint32_t lastProxy_ = 0xffffffffu;
+    TriggerWorld::Handle handle_;  // proxy_ and where it sits, for the step's moves
     bool queued_ = false;
     bool worldMoving_ = false;  // told the trigger world it is a moving area
     Affine syncedWorld_{};
@@ -87,7 +91,7 @@ class BoxCollider2D : public Collider {
 public:
     Vec2 size{1, 1};
     static void bind(ClassBuilder<BoxCollider2D>& b) { b.field("size", &BoxCollider2D::size); }
-    TriggerShape worldShape() const override;
+    void worldShapeAt(const Affine& world, TriggerShape& out) const override;
     std::vector<Vec2> localOutline() const override;
 
 protected:
@@ -99,7 +103,7 @@ class CircleCollider2D : public Collider {
 public:
     float radius = 0.5f;
     static void bind(ClassBuilder<CircleCollider2D>& b) { b.field("radius", &CircleCollider2D::radius); }
-    TriggerShape worldShape() const override;
+    void worldShapeAt(const Affine& world, TriggerShape& out) const override;
     std::vector<Vec2> localOutline() const override;
 
 protected:
@@ -111,7 +115,7 @@ class PolygonCollider2D : public Collider {
 public:
     std::vector<Vec2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}};
     static void bind(ClassBuilder<PolygonCollider2D>& b) { b.field("points", &PolygonCollider2D::points); }
-    TriggerShape worldShape() const override;
+    void worldShapeAt(const Affine& world, TriggerShape& out) const override;
     std::vector<Vec2> localOutline() const override;
     Vec2 worldCentre() const override;
 
@@ -175,6 +179,7 @@ private:
     std::size_t dead_ = 0;          // removed entries still in colliders_
     std::vector<Entry> removed_;    // taken out since the last step: exits pending
     std::vector<std::uint32_t> queue_, queueScratch_;  // proxy ids to look at in the next step
+    TriggerShape shapeScratch_;  // each queued shape is written here (no allocation a move)
     std::vector<TriggerEvent> events_;
     // Overlapping after the last step, as a << 32 | b, sorted. The trigger world reports every
     // pair that went on overlapping as a stay and every new one as an enter, each run sorted,

@@ -94,14 +94,28 @@ public:
     // logged once and gives kInvalid; nothing is added.
     std::uint32_t add(const TriggerShape& shape, Motion motion = Motion::Moving);
 
+    // A live area's id and the place it sits in, for a binder that moves areas every step: a
+    // move by handle finds the area without looking its id up. A handle held after its area
+    // was removed names nothing, even once the place holds another area (the id no longer
+    // matches), so moves by it do nothing, as moves by a stale id do.
+    struct Handle {
+        std::uint32_t id = kInvalid;
+        std::uint32_t slot = kInvalid;
+    };
+    // The handle of a live area; an empty one (id kInvalid) for an id that is not alive.
+    Handle handle(std::uint32_t id) const;
+
     // Makes a placed area a moving one (it looks for placed partners at the next step).
     void setMoving(std::uint32_t id);
+    void setMoving(Handle h);
     // Whether the area pairs with placed areas (false for unknown ids).
     bool moving(std::uint32_t id) const;
 
     // Replaces the geometry of a live proxy. Bad geometry leaves the old geometry in place and
-    // is logged once until a good move comes; an unknown id does nothing. Both return false.
+    // is logged once until a good move comes; an unknown id or a stale handle does nothing.
+    // Both return false.
     bool move(std::uint32_t id, const TriggerShape& shape);
+    bool move(Handle h, const TriggerShape& shape);
 
     // Takes a proxy out at once (it is no longer picked by queryPoint); its overlaps end with
     // an Exit at the next step. Returns false for an id that is not alive.

@@ -297,6 +297,76 @@ TEST_F(TriggerWorldTest, RemoveAndAddInTheSameStepNeverMixUpIds) {
     EXPECT_EQ(step(), (Events{enter(target, later)}));
 }
 
+// A handle finds its area without the id; once the area is removed it names nothing, also
+// after its place has gone to another area, so a binder holding it can never move or mark
+// somebody else's area.
+TEST_F(TriggerWorldTest, HandlesOfRemovedAreasNameNothingEvenOnceTheirPlaceIsReused) {
+    const std::uint32_t target = world.add(box(0, 0, 0.5f, 0.5f), Motion::Placed);
+    const std::uint32_t tool = world.add(circle(3, 0, 0.2f));
+    const TriggerWorld::Handle toolHandle = world.handle(tool);
+    EXPECT_EQ(toolHandle.id, tool);
+    EXPECT_EQ(world.handle(999).id, TriggerWorld::kInvalid);
+    EXPECT_EQ(step(), Events{});
+    EXPECT_TRUE(world.move(toolHandle, circle(0.2f, 0, 0.2f)));
+    EXPECT_EQ(step(), (Events{enter(target, tool)}));
+
+    EXPECT_TRUE(world.remove(tool));
+    EXPECT_FALSE(world.move(toolHandle, circle(0, 0, 0.2f)));  // removed, place not yet reused
+    EXPECT_EQ(step(), (Events{exitOf(target, tool)}));
+    const std::uint32_t other = world.add(circle(5, 0, 0.2f), Motion::Placed);
+    const TriggerWorld::Handle otherHandle = world.handle(other);
+    ASSERT_EQ(otherHandle.slot, toolHandle.slot) << "the test needs the freed place reused";
+    EXPECT_FALSE(world.move(toolHandle, circle(0, 0, 0.2f)));
+    world.setMoving(toolHandle);
+    EXPECT_FALSE(world.moving(other));
+    EXPECT_EQ(step(), Events{}) << "the stale handle moved nothing";
+    EXPECT_TRUE(world.move(otherHandle, circle(0.1f, 0, 0.2f)));  // after its first step: now moving
+    EXPECT_TRUE(world.moving(other));
+    EXPECT_EQ(step(), (Events{enter(target, other)}));
+    world.setMoving(TriggerWorld::Handle{});
+    EXPECT_FALSE(world.move(TriggerWorld::Handle{}, circle(0, 0, 0.2f)));
+}
+
+// Placed and moving areas are kept apart inside the world; an area that becomes a moving one
+// (by moving after its first step, or marked so) must find its placed partners and its
+// moving ones, be picked by a pointer wherever it is kept, and leave cleanly when removed.
+TEST_F(TriggerWorldTest, AreasTurningFromPlacedToMovingKeepEveryPartnerAndStayPickable) {
+    const std::uint32_t a = world.add(box(0, 0, 0.5f, 0.5f), Motion::Placed);
+    const std::uint32_t b = world.add(circle(0.6f, 0, 0.3f), Motion::Placed);
+    const std::uint32_t c = world.add(circle(-0.6f, 0, 0.3f), Motion::Placed);
+    const std::uint32_t tool = world.add(circle(0, 0.7f, 0.3f));
+    EXPECT_EQ(describe(step()), describe(Events{enter(a, tool)}));
+
+    // b creeps (so becomes moving) and c is marked moving in the same step: both pair with
+    // the placed a at once (b and c are too far apart to touch, and so is the tool).
+    EXPECT_TRUE(world.move(world.handle(b), circle(0.55f, 0.1f, 0.3f)));
+    world.setMoving(world.handle(c));
+    EXPECT_TRUE(world.moving(b));
+    EXPECT_TRUE(world.moving(c));
+    EXPECT_EQ(describe(step()), describe(Events{enter(a, b), enter(a, c), stay(a, tool)}));
+    EXPECT_TRUE(world.move(tool, circle(0.3f, 0.45f, 0.3f)));  // now over b as well
+    EXPECT_EQ(describe(step()), describe(Events{enter(b, tool), stay(a, b), stay(a, c), stay(a, tool)}));
+    EXPECT_TRUE(world.move(c, circle(0.45f, 0.2f, 0.3f)));     // c meets the moving b and the tool
+    EXPECT_EQ(describe(step()),
+              describe(Events{enter(b, c), enter(c, tool), stay(a, b), stay(a, c), stay(a, tool), stay(b, tool)}));
+
+    std::vector<std::uint32_t> hits;
+    world.queryPoint({0.4f, 0.15f}, hits);
+    EXPECT_EQ(hits, (std::vector<std::uint32_t>{a, b, c}));
+    world.queryPoint({0.3f, 0.6f}, hits);
+    EXPECT_EQ(hits, (std::vector<std::uint32_t>{tool}));
+
+    EXPECT_TRUE(world.remove(b));
+    EXPECT_TRUE(world.remove(a));
+    EXPECT_EQ(describe(step()),
+              describe(Events{exitOf(a, b), exitOf(a, c), exitOf(a, tool), exitOf(b, c), exitOf(b, tool), stay(c, tool)}));
+    world.queryPoint({0.4f, 0.15f}, hits);
+    EXPECT_EQ(hits, (std::vector<std::uint32_t>{c}));
+    // A placed area added later still pairs with the moving ones (it looks among them).
+    const std::uint32_t d = world.add(box(0.45f, -0.05f, 0.05f, 0.05f), Motion::Placed);
+    EXPECT_EQ(describe(step()), describe(Events{enter(c, d), stay(c, tool)}));
+}
+
 TEST_F(TriggerWorldTest, EventsComeOutExitsEntersStaysEachSortedByPair) {
     const std::uint32_t left = world.add(box(0, 0, 1, 1));    // 1
     const std::uint32_t right = world.add(box(10, 0, 1, 1));  // 2
@@ -553,6 +623,9 @@ void playAgainstTheOracle(const OracleRun& run) {
     TriggerWorld world;
     Oracle oracle;
     std::map<std::uint32_t, TriggerShape> live;
+    std::map<std::uint32_t, TriggerWorld::Handle> handles;
+    std::vector<TriggerWorld::Handle> stale;  // of removed areas: their places get reused
+    std::mt19937 pick(run.seed + 1);  // for handles only, so the run itself stays as it was
     std::set<std::uint32_t> fresh;  // added since the last step: a move is still their placing
     auto addOne = [&] {
         TriggerShape s = randomShape(rng);
@@ -568,6 +641,7 @@ void playAgainstTheOracle(const OracleRun& run) {
         const std::uint32_t id = world.add(s, placed ? Motion::Placed : Motion::Moving);
         ASSERT_NE(id, TriggerWorld::kInvalid);
         live[id] = s;
+        handles[id] = world.handle(id);
         oracle.set(id, s);
         if (placed) oracle.setPlaced(id);
         fresh.insert(id);
@@ -585,7 +659,7 @@ void playAgainstTheOracle(const OracleRun& run) {
             else if (chance(0.05)) shape = randomShape(rng);
             else if (!chance(0.1)) continue;
             else changed = false;  // pushed again unchanged: not a move
-            ASSERT_TRUE(world.move(id, shape));
+            ASSERT_TRUE(pick() % 2 ? world.move(id, shape) : world.move(handles[id], shape));
             oracle.set(id, shape);
             if (changed && !fresh.count(id)) oracle.moved(id);
         }
@@ -593,9 +667,17 @@ void playAgainstTheOracle(const OracleRun& run) {
         if (chance(0.3) && !live.empty()) {
             auto victim = std::next(live.begin(), static_cast<std::ptrdiff_t>(rng() % live.size()));
             ASSERT_TRUE(world.remove(victim->first));
+            stale.push_back(handles[victim->first]);
+            handles.erase(victim->first);
             oracle.erase(victim->first);
             fresh.erase(victim->first);
             live.erase(victim);
+        }
+        // Handles of removed areas move and mark nothing, whoever holds their place now.
+        if (!stale.empty()) {
+            const TriggerWorld::Handle h = stale[pick() % stale.size()];
+            ASSERT_FALSE(world.move(h, randomShape(pick)));
+            world.setMoving(h);
         }
         world.step(out);
         fresh.clear();
