@@ -60,31 +60,38 @@ inline std::uint32_t blendPixel(std::uint32_t s, std::uint32_t d) {
     return (outA << 24) | (ch(16, (s >> 16) & 255) << 16) | (ch(8, (s >> 8) & 255) << 8) | ch(0, s & 255);
 }
 
-// Translucent pixels (alpha 1..254) over d.
-void blendSpan(const std::uint32_t* s, std::uint32_t* d, int n) {
-    int i = 0;
 #if defined(__SSE2__)
+// blendPixel on four pixels at once.
+__m128i blend4(__m128i sv, __m128i dv) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ff = _mm_set1_epi16(255);
     // The alpha lane's own factor is 255: 16-bit lanes A R G B per pixel (A highest).
     const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    __m128i out[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i s16 = h == 0 ? _mm_unpacklo_epi8(sv, zero) : _mm_unpackhi_epi8(sv, zero);
+        const __m128i d16 = h == 0 ? _mm_unpacklo_epi8(dv, zero) : _mm_unpackhi_epi8(dv, zero);
+        // Each pixel's alpha into its four lanes.
+        __m128i a = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i na = _mm_sub_epi16(ff, a);
+        const __m128i sa = _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, ff));
+        const __m128i sp = _mm_srli_epi16(_mm_mullo_epi16(s16, sa), 8);
+        const __m128i dp = _mm_srli_epi16(_mm_mullo_epi16(d16, na), 8);
+        out[h] = _mm_add_epi16(sp, dp);
+    }
+    return _mm_packus_epi16(out[0], out[1]);
+}
+#endif
+
+// Translucent pixels (alpha 1..254) over d.
+void blendSpan(const std::uint32_t* s, std::uint32_t* d, int n) {
+    int i = 0;
+#if defined(__SSE2__)
     for (; i + 4 <= n; i += 4) {
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        __m128i out[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m128i s16 = h == 0 ? _mm_unpacklo_epi8(sv, zero) : _mm_unpackhi_epi8(sv, zero);
-            const __m128i d16 = h == 0 ? _mm_unpacklo_epi8(dv, zero) : _mm_unpackhi_epi8(dv, zero);
-            // Each pixel's alpha into its four lanes.
-            __m128i a = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
-            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i na = _mm_sub_epi16(ff, a);
-            const __m128i sa = _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, ff));
-            const __m128i sp = _mm_srli_epi16(_mm_mullo_epi16(s16, sa), 8);
-            const __m128i dp = _mm_srli_epi16(_mm_mullo_epi16(d16, na), 8);
-            out[h] = _mm_add_epi16(sp, dp);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(out[0], out[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), blend4(sv, dv));
     }
 #endif
     for (; i < n; ++i) d[i] = blendPixel(s[i], d[i]);
@@ -138,8 +145,6 @@ void blendAny(const std::uint32_t* s, std::uint32_t* d, int n) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i ff = _mm_set1_epi16(255);
-    const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i full = _mm_set1_epi32(255);
     for (; i + 4 <= n; i += 4) {
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
@@ -147,17 +152,7 @@ void blendAny(const std::uint32_t* s, std::uint32_t* d, int n) {
         const __m128i a32 = _mm_srli_epi32(sv, 24);
         const __m128i none = _mm_cmpeq_epi32(a32, zero), all = _mm_cmpeq_epi32(a32, full);
         if (_mm_movemask_epi8(none) == 0xFFFF) continue;
-        __m128i out[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m128i s16 = h == 0 ? _mm_unpacklo_epi8(sv, zero) : _mm_unpackhi_epi8(sv, zero);
-            const __m128i d16 = h == 0 ? _mm_unpacklo_epi8(dv, zero) : _mm_unpackhi_epi8(dv, zero);
-            __m128i a = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
-            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i na = _mm_sub_epi16(ff, a);
-            const __m128i sa = _mm_or_si128(_mm_andnot_si128(alphaLane, a), _mm_and_si128(alphaLane, ff));
-            out[h] = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, sa), 8), _mm_srli_epi16(_mm_mullo_epi16(d16, na), 8));
-        }
-        __m128i v = _mm_packus_epi16(out[0], out[1]);
+        __m128i v = blend4(sv, dv);
         v = _mm_or_si128(_mm_and_si128(all, sv), _mm_andnot_si128(all, v));
         v = _mm_or_si128(_mm_and_si128(none, dv), _mm_andnot_si128(none, v));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
